@@ -1,0 +1,10 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// The stations' 8-bit code page (Windows-1252), used by the log file and the settings
+// files so that the station's other programs read what we write.
+namespace CodigoPagina {
+QByteArray codificar(const QString& texto);   // characters outside the page become '?'
+QString decodificar(const QByteArray& bytes);
+}

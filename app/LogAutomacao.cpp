@@ -1,0 +1,31 @@
+#include "app/LogAutomacao.h"
+
+#include "app/CodigoPagina.h"
+#include "app/PastaPosto.h"
+#include "app/Regional.h"
+
+#include <QFile>
+
+QString LogAutomacao::caminho()
+{
+    return PastaPosto::arquivo(QStringLiteral("LogAutomacao.txt"));
+}
+
+void LogAutomacao::adicionar(const QString& texto)
+{
+    adicionarEm(caminho(), texto);
+}
+
+void LogAutomacao::adicionarEm(const QString& arquivo, const QString& texto)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadWrite))
+        return;
+    QByteArray linha = CodigoPagina::codificar(Regional::carimbo() + texto) + "\r\n";
+    // A last line left without its line break gets one first, as a rewrite would give it.
+    const qint64 tamanho = f.size();
+    if (tamanho > 0 && f.seek(tamanho - 1) && f.read(1) != "\n")
+        linha.prepend("\r\n");
+    f.seek(tamanho);
+    f.write(linha);
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// Run-time state of the station service, public fields of the main window that the
+// adapters read. All start empty, 0 or false.
+struct EstadoPosto {
+    QString vConctado;          // "S" when the last connection check reached both servers
+    QString pIdentFid;          // "S" when attendant identification was on at the last start
+    QString vIP;                // concentrator address, medium REDE
+    QString vTipo;              // vendor index as text ("0", "3", "4")
+    QString vPortaUSB;          // USB port name, medium USB
+    QString AbInvalido;         // VLTech fueling validation flag
+    int32_t Contador = 0;
+    int32_t vPorta = 0;         // serial port number, medium SERIAL; 0 = none
+    bool DLL_ANTIGA = false;
+    bool vIdentFid = false;     // pIdentFid == "S"
+    bool Funcionando = false;
+    bool vBancoAtivo = false;   // the poll gate
+    uint8_t RetornoGeral = 0;
+    bool ExecutandoComando = false;
+};

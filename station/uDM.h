@@ -1,0 +1,38 @@
+#pragma once
+#include "command/FilaComandos.h"
+#include "station/ConexaoBanco.h"
+#include "station/Consulta.h"
+
+#include <QObject>
+#include <mutex>
+
+// The data module: the station connection, its named queries, the database lock and
+// the command queue. Created first at program start; lives for the whole run.
+class Tdm : public QObject {
+    Q_OBJECT
+public:
+    explicit Tdm(QObject* parent = nullptr);
+    ~Tdm() override;
+
+    // The database lock: held around every close-set-open/execute-read sequence,
+    // on the main thread and on the command server's threads alike.
+    std::unique_lock<std::recursive_mutex> travar() { return std::unique_lock(trava_); }
+
+    ConexaoBanco Conexao;
+    Consulta sqlBico;
+    Consulta sqlVerifica;
+    Consulta QryInsertAb;
+    Consulta sqlPrecoCelular;
+    Consulta sqltemp;
+    Consulta sqlVerEstoque;
+    Consulta qryUpdateStatus;
+    Consulta sqlValida;
+    Consulta sqlCountBicos;
+    Consulta sqlBicosStatus;
+
+    FilaComandos cdsEncerrante;
+    int FConcentrador = 0;
+
+private:
+    std::recursive_mutex trava_;
+};
