@@ -1,0 +1,120 @@
+#pragma once
+#include "service/Adaptador.h"
+#include "service/EstadoPosto.h"
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class LogTela;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class Tdm;
+
+// The main window: pages, logs, tray icon and the run-time state of the service.
+// The service's operations (btnIniciarClick ... Timer1Timer, VerificarConexao) are
+// defined with the service, the window's own handlers with the window.
+class TForm1 : public QWidget, public EstadoPosto {
+    Q_OBJECT
+public:
+    explicit TForm1(Tdm& dm, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Tdm& dm;
+
+    // Top bar
+    QWidget* pnlTopo = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* LabelTitulo = nullptr;
+    QPushButton* btnAtualiza = nullptr;
+    QPushButton* btnAjuda = nullptr;
+    QPushButton* btnMinimizar = nullptr;
+    QPushButton* btnFechar = nullptr;
+    // Pages
+    QTabWidget* pcPrincipal = nullptr;
+    QWidget* tabStatus = nullptr;
+    QWidget* TabConfig = nullptr;
+    QWidget* tabLog = nullptr;
+    QPlainTextEdit* MemoLog = nullptr;   // status log box
+    QTabWidget* co = nullptr;            // inner pages of the log page
+    QWidget* TabSheet1 = nullptr;        // "Dados", never shown
+    QWidget* TabSheet2 = nullptr;        // "Log"
+    QLineEdit* EditPorta = nullptr;
+    QLineEdit* EditIP = nullptr;
+    QLabel* LabelPorta = nullptr;
+    QLabel* LabelIP = nullptr;
+    QPushButton* BitBtn1 = nullptr;      // "Fechar Aplicação"
+    QPushButton* BitBtn2 = nullptr;      // "Minimizar Aplicação"
+    QPlainTextEdit* Memo1 = nullptr;     // fueling log box
+    // Configuration page
+    QComboBox* cbxConcentrador = nullptr;
+    QComboBox* cbxComunicacao = nullptr;
+    QSpinBox* EditDecimal = nullptr;
+    QLineEdit* EditPortaCOM = nullptr;
+    QLineEdit* EditIPConfig = nullptr;
+    QLineEdit* EditUSB = nullptr;
+    QCheckBox* chkIdentfid = nullptr;
+    QCheckBox* chkAutoInicia = nullptr;
+    // Bottom bar
+    QPushButton* btnIniciar = nullptr;
+    QPushButton* btnConfigurar = nullptr;
+    // Without a window
+    QTimer* Timer1 = nullptr;
+    QTimer* TimerMemoria = nullptr;
+    QSystemTrayIcon* ctiPrincipal = nullptr;
+    QMenu* pmMenu = nullptr;
+    QAction* RestaurarAplicao1 = nullptr;
+    QAction* SairdaAplicao1 = nullptr;
+
+    // The two on-screen logs over MemoLog and Memo1.
+    LogTela* logStatus = nullptr;
+    LogTela* logAbastecimentos = nullptr;
+
+    bool vRestaura = false;
+
+    // One adapter slot per vendor index (0 COMPANYTEC ... 4 VLTECH); empty = no adapter.
+    std::array<std::unique_ptr<Adaptador>, 5> adaptadores;
+    AmbienteAdaptador ambienteAdaptador();
+    // Vendor index of the configuration page (-1 when nothing is selected).
+    int concentrador() const;
+
+    // Configuration (page <-> ConfigGeral.ini "POSTO")
+    void CarregarConfiguracao();
+    void SalvarConfiguracao();
+    void btnConfigurarClick();
+    // Tray
+    void MinimizarParaBandeja();
+    void RestaurarDaBandeja();
+    void AtualizarMenuBandeja();
+    void pcPrincipalChange();
+
+    // Service (defined with the service)
+    void btnIniciarClick();
+    void IniciarServico(const QString& acao);
+    void ControlarServico(const QString& acao);
+    void Timer1Timer();
+    void VerificarConexao(const QString& modo);
+    // Stop before the program ends without a display (SIGINT/SIGTERM).
+    void PararParaEncerrar();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void FormShow();
+    bool FormCloseQuery();
+    bool confirmado_ = false;
+};
