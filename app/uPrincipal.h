@@ -8,6 +8,7 @@
 
 class LogTela;
 class QAction;
+class QIcon;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -19,7 +20,7 @@ class QSpinBox;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTabWidget;
-class QTimer;
+class Temporizador;
 class Tdm;
 
 // The main window: pages, logs, tray icon and the run-time state of the service.
@@ -70,8 +71,8 @@ public:
     QPushButton* btnIniciar = nullptr;
     QPushButton* btnConfigurar = nullptr;
     // Without a window
-    QTimer* Timer1 = nullptr;
-    QTimer* TimerMemoria = nullptr;
+    Temporizador* Timer1 = nullptr;
+    Temporizador* TimerMemoria = nullptr;
     QSystemTrayIcon* ctiPrincipal = nullptr;
     QMenu* pmMenu = nullptr;
     QAction* RestaurarAplicao1 = nullptr;
@@ -114,6 +115,13 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // Service steps (defined with the service)
+    void iniciarServico();
+    void pararServico();
+    void prepararAdaptador(int vendedor);
+    // Picture of the button image list (0 Configurar, 1 Salvar, 2 Iniciar, 3 Parar).
+    QIcon imagemBotao(int indice) const;
+
     void FormShow();
     bool FormCloseQuery();
     bool confirmado_ = false;

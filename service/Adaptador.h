@@ -3,7 +3,7 @@
 
 class Tdm;
 class LogTela;
-class QTimer;
+class Temporizador;
 class QLabel;
 
 // What the service lends an adapter: the run-time state, the data module and the
@@ -12,7 +12,7 @@ struct AmbienteAdaptador {
     EstadoPosto& estado;
     Tdm& dm;
     LogTela& memo1;      // the fueling log Memo1
-    QTimer& timer1;      // the poll timer
+    Temporizador& timer1; // the poll timer
     QLabel& labelPorta;  // connection captions of the hidden "Dados" page
     QLabel& labelIP;
 };

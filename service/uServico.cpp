@@ -1,19 +1,221 @@
-// Service start, stop and poll cycle of the main window (being built).
+// Service start, stop and poll cycle of the main window.
 #include "app/uPrincipal.h"
 
+#include "app/Erro.h"
 #include "app/LogTela.h"
+#include "app/Regional.h"
+#include "app/Temporizador.h"
+#include "station/uDM.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHostAddress>
 #include <QLabel>
-#include <QTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+const QString Iniciar = QStringLiteral("Iniciar");
+constexpr quint16 PortaComandos = 5088;
+constexpr int IntervaloCiclo = 2000;
+constexpr int IntervaloAposConectar = 10000;
+
+bool temAdaptador(int vendedor)
+{
+    return vendedor == 0 || vendedor == 3 || vendedor == 4;
+}
+
+QString nomeProtocolo(int vendedor)
+{
+    switch (vendedor) {
+    case 0: return QStringLiteral("Companytec");
+    case 3: return QStringLiteral("Hiro");
+    default: return QStringLiteral("VLTech");
+    }
+}
+
+QString textoErroConexao(int vendedor)
+{
+    return vendedor == 0 ? QStringLiteral("- Erro ao ConectarCompanyTec: ")
+                         : QStringLiteral("- Erro ao Conectar VLTech: ");
+}
+
+}
 
 AmbienteAdaptador TForm1::ambienteAdaptador()
 {
     return {*this, dm, *logAbastecimentos, *Timer1, *LabelPorta, *LabelIP};
 }
 
-void TForm1::btnIniciarClick() {}
-void TForm1::IniciarServico(const QString&) {}
-void TForm1::ControlarServico(const QString&) {}
-void TForm1::Timer1Timer() {}
-void TForm1::VerificarConexao(const QString&) {}
-void TForm1::PararParaEncerrar() {}
+void TForm1::btnIniciarClick()
+{
+    CarregarConfiguracao();
+    IniciarServico(btnIniciar->text() == Iniciar ? QStringLiteral("I") : QStringLiteral("P"));
+}
+
+void TForm1::IniciarServico(const QString& acao)
+{
+    if (acao != QLatin1String("I")) {
+        ControlarServico(QStringLiteral("P"));
+        return;
+    }
+    logStatus->limpar();
+    logStatus->adicionarComHora(QStringLiteral(" - Inicializando..."), LogTela::Preto);
+    VerificarConexao(QStringLiteral("I"));
+    ControlarServico(vConctado == QLatin1String("S") ? QStringLiteral("I") : QStringLiteral("P"));
+}
+
+void TForm1::ControlarServico(const QString& acao)
+{
+    if (acao == QLatin1String("I"))
+        iniciarServico();
+    else
+        pararServico();
+}
+
+void TForm1::iniciarServico()
+{
+    try {
+        logStatus->adicionarComHora(QStringLiteral(" - Inicializado Serviço do Posto ..."), LogTela::Preto);
+        // A server left listening by a start that failed half-way stays as it is.
+        if (!dm.IdTCPServer1.ativar(QHostAddress(QStringLiteral("127.0.0.1")), PortaComandos))
+            return;
+        {
+            auto lk = dm.travar();
+            dm.sqlBicosStatus.fechar();
+            dm.sqlBicosStatus.abrir();
+        }
+        Timer1->setInterval(IntervaloCiclo);
+        Timer1->start();
+        TimerMemoria->start();
+        logStatus->adicionarComHora(QStringLiteral(" - Serviço do Posto Inicializado..."), LogTela::Verde);
+
+        const int vendedor = concentrador();
+        if (temAdaptador(vendedor))
+            prepararAdaptador(vendedor);
+
+        pcPrincipal->setTabVisible(pcPrincipal->indexOf(tabLog), true);
+        btnConfigurar->setEnabled(false);
+        btnIniciar->setText(QStringLiteral("Parar"));
+        btnIniciar->setIcon(imagemBotao(3));
+        QApplication::processEvents();
+    } catch (const std::exception& e) {
+        logStatus->limpar();
+        logStatus->adicionarComHora(QStringLiteral(" - Erro ao Iniciar o Serviço...") + mensagemDe(e),
+                                    LogTela::Vermelho);
+    }
+}
+
+void TForm1::prepararAdaptador(int vendedor)
+{
+    ExecutandoComando = false;
+    Funcionando = true;
+    Contador = 0;
+    vTipo = QString::number(vendedor);
+    dm.FConcentrador = vendedor;
+
+    vIP.clear();
+    vPorta = 0;
+    vPortaUSB.clear();
+    QString meio;
+    QString valor;
+    switch (cbxComunicacao->currentIndex()) {
+    case 0:
+        vIP = EditIPConfig->text();
+        meio = QStringLiteral(" IP ");
+        valor = vIP;
+        break;
+    case 1:
+        vPorta = Regional::lerInteiro(EditPortaCOM->text());
+        meio = QStringLiteral(" COM ");
+        valor = QString::number(vPorta);
+        break;
+    case 2:
+        vPortaUSB = EditUSB->text();
+        meio = QStringLiteral(" USB ");
+        valor = vPortaUSB;
+        break;
+    }
+    pIdentFid = chkIdentfid->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+    vIdentFid = pIdentFid == QLatin1String("S");
+
+    // The hidden "Dados" page: its address field shows the medium in use.
+    const QString nenhum = QStringLiteral("NENHUM");
+    EditPorta->setText(vPorta != 0 && vIP.isEmpty() ? QStringLiteral("COM") + QString::number(vPorta) : nenhum);
+    EditIP->setText(!vIP.isEmpty() ? vIP : !vPortaUSB.isEmpty() ? vPortaUSB : nenhum);
+    LabelIP->setText(QStringLiteral("..."));
+    LabelPorta->setText(QStringLiteral("..."));
+
+    Adaptador* adaptador = adaptadores[vendedor].get();
+    try {
+        if (adaptador)
+            adaptador->conectar(false);
+        logStatus->adicionarComHora(QStringLiteral(" - Protocolo ") + nomeProtocolo(vendedor) + meio + valor
+                                        + QStringLiteral(" ..."),
+                                    LogTela::Azul);
+        Timer1->setInterval(IntervaloAposConectar);
+    } catch (const std::exception& e) {
+        logAbastecimentos->adicionarComHora(textoErroConexao(vendedor) + mensagemDe(e));
+    }
+    try {
+        if (adaptador)
+            adaptador->ajustarCalendario();
+        Timer1->setInterval(IntervaloAposConectar);
+    } catch (const std::exception& e) {
+        logAbastecimentos->adicionarComHora(QStringLiteral("- Erro ao Ajustar Calendário: ") + mensagemDe(e));
+    }
+}
+
+void TForm1::pararServico()
+{
+    Timer1->setInterval(0);
+    Timer1->stop();
+    TimerMemoria->stop();
+    if (concentrador() == 4 && adaptadores[4])
+        adaptadores[4]->fecharPorta();
+    dm.IdTCPServer1.desativar();
+    {
+        auto lk = dm.travar();
+        dm.sqlBicosStatus.fechar();
+    }
+    dm.RESTDataBase.desativar();
+    {
+        auto lk = dm.travar();
+        dm.Conexao.desconectar();
+    }
+    logStatus->adicionarComHora(QStringLiteral(" - Serviço do Posto Parado..."), LogTela::Vermelho);
+    pcPrincipal->setTabVisible(pcPrincipal->indexOf(tabLog), false);
+    btnConfigurar->setEnabled(true);
+    btnIniciar->setText(Iniciar);
+    btnIniciar->setIcon(imagemBotao(2));
+}
+
+void TForm1::Timer1Timer()
+{
+    VerificarConexao(QStringLiteral("A"));
+    if (vBancoAtivo) {
+        // No tick may fire while the cycle runs; the next one is counted from its end.
+        Timer1->setInterval(0);
+        Adaptador* adaptador = concentrador() >= 0 && concentrador() < int(adaptadores.size())
+                                   ? adaptadores[concentrador()].get()
+                                   : nullptr;
+        try {
+            if (adaptador)
+                adaptador->processar();
+        } catch (...) {
+            Timer1->setInterval(IntervaloCiclo);
+            throw;  // on to the application's error handler
+        }
+        Timer1->setInterval(IntervaloCiclo);
+    }
+    Funcionando = false;
+}
+
+void TForm1::PararParaEncerrar()
+{
+    if (btnIniciar->text() != Iniciar)
+        ControlarServico(QStringLiteral("P"));
+}
