@@ -1,0 +1,58 @@
+#pragma once
+// Test fixture: a real brimo-rest process on a loopback ephemeral port over a SQLite
+// file made by the test. The process is killed when the fixture goes away.
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+
+#include <sqlite3.h>
+#include <stdexcept>
+
+inline void criarBanco(const QString& arquivo, const char* script)
+{
+    sqlite3* db = nullptr;
+    char* erro = nullptr;
+    const bool ok = sqlite3_open(arquivo.toUtf8().constData(), &db) == SQLITE_OK
+                    && sqlite3_exec(db, script, nullptr, nullptr, &erro) == SQLITE_OK;
+    const std::string msg = erro ? erro : "";
+    sqlite3_free(erro);
+    sqlite3_close(db);
+    if (!ok)
+        throw std::runtime_error("banco de teste: " + msg);
+}
+
+class ServidorRestTeste {
+public:
+    ~ServidorRestTeste() { parar(); }
+
+    // Starts the server; the password goes through the environment, as in production.
+    void iniciar(const QString& banco, const QString& usuario, const QString& senha)
+    {
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert("BRIMO_REST_SENHA", senha);
+        processo.setProcessEnvironment(amb);
+        processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        processo.start(QStringLiteral(BRIMO_BIN_DIR "/brimo-rest"),
+                       {"--porta", "0", "--banco", banco, "--usuario", usuario});
+        static const QRegularExpression linha("^brimo-rest escutando em 127\\.0\\.0\\.1:(\\d+)\\s*$");
+        while (!processo.canReadLine())
+            if (!processo.waitForReadyRead(30000))
+                throw std::runtime_error("brimo-rest não iniciou");
+        const auto m = linha.match(QString::fromUtf8(processo.readLine()));
+        if (!m.hasMatch())
+            throw std::runtime_error("brimo-rest: linha de início inesperada");
+        porta = quint16(m.captured(1).toUInt());
+    }
+
+    void parar()
+    {
+        if (processo.state() != QProcess::NotRunning) {
+            processo.kill();
+            processo.waitForFinished(30000);
+        }
+    }
+
+    QProcess processo;
+    quint16 porta = 0;
+};

@@ -1,0 +1,234 @@
+#include "tests/tools/ServidorRestTeste.h"
+#include "tools/brimo-rest/Gzip.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray senha = "s3nh@-Secreta";
+const QByteArray base = "/TDmPrincipal.RESTDWPoolerDB1/";
+
+struct RespostaHttp {
+    int status = 0;
+    QMap<QByteArray, QByteArray> cabecalhos;  // lower-case names
+    QByteArray corpo;
+};
+
+QByteArray basic(const QByteArray& usuarioSenha)
+{
+    return "Basic " + usuarioSenha.toBase64();
+}
+
+QByteArray requisicao(const QByteArray& caminho, const QByteArray& corpo,
+                      const QByteArray& extras = {}, const QByteArray& autorizacao = basic("posto:" + senha),
+                      const QByteArray& metodo = "POST")
+{
+    QByteArray r = metodo + ' ' + caminho + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!autorizacao.isEmpty())
+        r += "Authorization: " + autorizacao + "\r\n";
+    return r + extras + "Content-Length: " + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
+}
+
+QByteArray selecionar(const QByteArray& sql)
+{
+    return requisicao(base + "selecionar", QJsonDocument(QJsonObject{{"sql", QString::fromUtf8(sql)}}).toJson());
+}
+
+// Sends raw bytes and reads the answer until the server closes the connection.
+RespostaHttp enviar(quint16 porta, const QByteArray& bruto)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, porta);
+    if (!s.waitForConnected(30000))
+        return {};
+    s.write(bruto);
+    QByteArray tudo;
+    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(30000))
+        tudo += s.readAll();
+    tudo += s.readAll();
+
+    RespostaHttp r;
+    const qsizetype fim = tudo.indexOf("\r\n\r\n");
+    const QList<QByteArray> linhas = tudo.left(fim).split('\n');
+    r.status = linhas[0].split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        const qsizetype dp = linhas[i].indexOf(':');
+        r.cabecalhos[linhas[i].left(dp).trimmed().toLower()] = linhas[i].mid(dp + 1).trimmed();
+    }
+    r.corpo = tudo.mid(fim + 4);
+    return r;
+}
+
+QJsonObject jsonDe(const RespostaHttp& r)
+{
+    return QJsonDocument::fromJson(r.corpo).object();
+}
+
+}
+
+class TstBrimoRest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    ServidorRestTeste servidor_;
+
+    void contagemInalterada()
+    {
+        const RespostaHttp r = enviar(servidor_.porta, selecionar("select count(*) as N from T"));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(jsonDe(r)["linhas"].toArray()[0].toArray()[0].toInt(), 3);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        criarBanco(dir_.filePath("central.db"),
+                   "create table T (ID integer, NOME text);"
+                   "insert into T values (1, 'um'), (2, 'dois'), (3, 'três');");
+        servidor_.iniciar(dir_.filePath("central.db"), "posto", senha);
+    }
+
+    void semCredenciaisValidas401_data()
+    {
+        QTest::addColumn<QByteArray>("autorizacao");
+        QTest::addColumn<QByteArray>("recurso");
+        QTest::newRow("sem Authorization") << QByteArray() << QByteArray("selecionar");
+        QTest::newRow("senha errada") << basic("posto:errada") << QByteArray("selecionar");
+        QTest::newRow("senha com prefixo certo") << basic("posto:" + senha + "x") << QByteArray("eco");
+        QTest::newRow("usuário errado") << basic("outro:" + senha) << QByteArray("eco");
+        QTest::newRow("sem dois-pontos") << basic("posto" + senha) << QByteArray("eco");
+        QTest::newRow("base64 inválido") << QByteArray("Basic !!!") << QByteArray("eco");
+        QTest::newRow("outro esquema") << QByteArray("Bearer abc") << QByteArray("eco");
+        QTest::newRow("recurso desconhecido") << basic("posto:errada") << QByteArray("nada");
+    }
+    void semCredenciaisValidas401()
+    {
+        QFETCH(QByteArray, autorizacao);
+        QFETCH(QByteArray, recurso);
+        const QByteArray corpo = recurso == "eco" ? R"({"eco":"x"})" : R"({"sql":"delete from T"})";
+        const RespostaHttp r = enviar(servidor_.porta, requisicao(base + recurso, corpo, {}, autorizacao));
+        QCOMPARE(r.status, 401);
+        QVERIFY(r.cabecalhos.value("www-authenticate").startsWith("Basic realm="));
+        QVERIFY(jsonDe(r)["erro"].isString());
+        contagemInalterada();
+    }
+
+    void somenteUmSelect_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::newRow("insert") << QByteArray("insert into T values (9, 'x')");
+        QTest::newRow("update") << QByteArray("update T set NOME = 'x'");
+        QTest::newRow("select e delete") << QByteArray("SELECT 1; DELETE FROM T");
+        QTest::newRow("select, comentário e delete") << QByteArray("select 1 -- x\n; delete from T");
+        QTest::newRow("dois selects") << QByteArray("select 1; select 2");
+        QTest::newRow("pragma de escrita") << QByteArray("PRAGMA user_version = 5");
+        QTest::newRow("pragma de leitura") << QByteArray("pragma table_info(T)");
+        QTest::newRow("with e delete") << QByteArray("WITH x AS (SELECT 1) DELETE FROM T");
+        QTest::newRow("attach") << QByteArray("ATTACH 'outro.db' AS o");
+        QTest::newRow("drop") << QByteArray("drop table T");
+        QTest::newRow("begin") << QByteArray("begin immediate");
+    }
+    void somenteUmSelect()
+    {
+        QFETCH(QByteArray, sql);
+        const RespostaHttp r = enviar(servidor_.porta, selecionar(sql));
+        QCOMPARE(r.status, 403);
+        QVERIFY(jsonDe(r)["erro"].toString().startsWith("Somente"));
+        contagemInalterada();
+    }
+
+    void entradaMalformada_data()
+    {
+        QTest::addColumn<QByteArray>("bruto");
+        QTest::addColumn<int>("status");
+        const QByteArray sel = base + "selecionar";
+        QTest::newRow("JSON truncado") << requisicao(sel, R"({"sql": "select 1")") << 400;
+        QTest::newRow("JSON que não é objeto") << requisicao(sel, R"(["select 1"])") << 400;
+        QTest::newRow("corpo vazio") << requisicao(sel, "") << 400;
+        QTest::newRow("sem sql") << requisicao(sel, R"({"consulta": "select 1"})") << 400;
+        QTest::newRow("parametros não objeto") << requisicao(sel, R"({"sql": "select :a", "parametros": [1]})") << 400;
+        QTest::newRow("parâmetro objeto") << requisicao(sel, R"({"sql": "select :a", "parametros": {"a": {}}})") << 400;
+        QTest::newRow("parâmetro a mais") << requisicao(sel, R"({"sql": "select 1", "parametros": {"a": 1}})") << 400;
+        QTest::newRow("parâmetro sem nome") << requisicao(sel, R"({"sql": "select ?"})") << 400;
+        QTest::newRow("tabela inexistente") << requisicao(sel, R"({"sql": "select * from NADA"})") << 400;
+        QTest::newRow("eco sem texto") << requisicao(base + "eco", R"({"eco": 1})") << 400;
+        QTest::newRow("linha HTTP inválida") << QByteArray("LIXO\r\n\r\n") << 400;
+        QTest::newRow("bytes binários") << QByteArray("\x00\xff\x01\x02 / HTTP/1.1\r\n\xff\r\n\r\n", 27) << 400;
+        QTest::newRow("cabeçalho sem dois-pontos") << requisicao(sel, "{}", "Cabecalho-invalido\r\n") << 400;
+        QTest::newRow("Content-Length inválido")
+            << QByteArray("POST " + sel + " HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << 400;
+        QTest::newRow("cabeçalho sem fim") << QByteArray("POST / HTTP/1.1\r\nX: " + QByteArray(20000, 'a')) << 400;
+        QTest::newRow("corpo acima de 1 MiB")
+            << QByteArray("POST " + sel + " HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n") << 413;
+        QTest::newRow("chunked")
+            << QByteArray("POST " + sel + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n") << 411;
+        QTest::newRow("gzip inválido") << requisicao(sel, R"({"sql":"select 1"})", "Content-Encoding: gzip\r\n") << 400;
+        QTest::newRow("gzip que incha acima de 1 MiB")
+            << requisicao(sel, Gzip::comprimir("{\"sql\":\"select 1\",\"x\":\"" + QByteArray(2 << 20, ' ') + "\"}"),
+                          "Content-Encoding: gzip\r\n") << 400;
+        QTest::newRow("codificação desconhecida") << requisicao(sel, "{}", "Content-Encoding: br\r\n") << 415;
+        QTest::newRow("recurso desconhecido") << requisicao(base + "executar", "{}") << 404;
+        QTest::newRow("outro pooler") << requisicao("/OutroPooler/selecionar", "{}") << 404;
+        QTest::newRow("GET") << requisicao(base + "eco", "", {}, basic("posto:" + senha), "GET") << 405;
+    }
+    void entradaMalformada()
+    {
+        QFETCH(QByteArray, bruto);
+        QFETCH(int, status);
+        const RespostaHttp r = enviar(servidor_.porta, bruto);
+        QCOMPARE(r.status, status);
+        QVERIFY(jsonDe(r)["erro"].isString());
+        // The server is still there and answering.
+        QCOMPARE(enviar(servidor_.porta, requisicao(base + "eco", R"({"eco":"ok"})")).status, 200);
+    }
+
+    void gzipNosDoisSentidos_data()
+    {
+        QTest::addColumn<bool>("pedidoComprimido");
+        QTest::addColumn<bool>("aceitaGzip");
+        QTest::newRow("gzip nos dois sentidos") << true << true;
+        QTest::newRow("só o pedido") << true << false;
+        QTest::newRow("só a resposta") << false << true;
+        QTest::newRow("nenhum") << false << false;
+    }
+    void gzipNosDoisSentidos()
+    {
+        QFETCH(bool, pedidoComprimido);
+        QFETCH(bool, aceitaGzip);
+        const QByteArray json = R"({"sql":"select NOME from T where ID = :ID","parametros":{"ID":3}})";
+        QByteArray extras;
+        if (pedidoComprimido)
+            extras += "Content-Encoding: gzip\r\n";
+        if (aceitaGzip)
+            extras += "Accept-Encoding: deflate, gzip\r\n";
+        const RespostaHttp r = enviar(servidor_.porta, requisicao(base + "selecionar",
+                                                                  pedidoComprimido ? Gzip::comprimir(json) : json, extras));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.cabecalhos.value("content-encoding") == "gzip", aceitaGzip);
+        const QByteArray corpo = aceitaGzip ? Gzip::descomprimir(r.corpo, 1 << 20).value_or("") : r.corpo;
+        const QJsonObject o = QJsonDocument::fromJson(corpo).object();
+        QCOMPARE(o["colunas"].toArray(), QJsonArray({"NOME"}));
+        QCOMPARE(o["linhas"].toArray(), QJsonArray({QJsonArray({"três"})}));
+    }
+
+    void semSenhaNaoInicia()
+    {
+        QProcess p;
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.remove("BRIMO_REST_SENHA");
+        p.setProcessEnvironment(amb);
+        p.start(QStringLiteral(BRIMO_BIN_DIR "/brimo-rest"),
+                {"--porta", "0", "--banco", dir_.filePath("central.db"), "--usuario", "posto"});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(p.exitCode() != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBrimoRest)
+#include "tst_brimorest.moc"

@@ -1,0 +1,11 @@
+#pragma once
+#include <QByteArray>
+#include <optional>
+
+// gzip members (RFC 1952), as HTTP's Content-Encoding: gzip carries them. Qt's
+// qCompress/qUncompress speak a different framing, hence zlib here.
+namespace Gzip {
+QByteArray comprimir(const QByteArray& dados);
+// Nothing when the input is not valid gzip or would inflate beyond 'limite' bytes.
+std::optional<QByteArray> descomprimir(const QByteArray& dados, qsizetype limite);
+}
