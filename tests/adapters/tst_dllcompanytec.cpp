@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "CenarioSimulador.h"
 #include <QtEndian>
 
 #include <cstring>
@@ -68,30 +70,7 @@ void conferirAbastecimento(const CompanytecAbast& a)
 class TstDllCompanytec : public QObject {
     Q_OBJECT
 
-    QTemporaryDir pasta_;
-    QString cenario_;
-
-    // Points the stand-in at a fresh scenario file; returns the journal's path.
-    QString usarCenario(const QJsonObject& cenario)
-    {
-        static int n = 0;
-        cenario_ = pasta_.filePath(QStringLiteral("cenario%1.json").arg(++n));
-        QFile f(cenario_);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cenário não gravado");
-        f.write(QJsonDocument(cenario).toJson());
-        f.close();
-        qputenv("BRIMO_SIMULADOR", cenario_.toUtf8());
-        return cenario_ + QStringLiteral(".diario");
-    }
-
-    QStringList diario() const
-    {
-        QFile f(cenario_ + QStringLiteral(".diario"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    CenarioSimulador cenario_;
 
     static QJsonObject abastecimento()
     {
@@ -205,7 +184,7 @@ private slots:
     void abastecimentoDoCenario()
     {
         QFETCH(bool, identificado);
-        usarCenario({{"abastecimentos", QJsonArray{abastecimento()}}});
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
         DllCompanytec dll(BRIMO_BIN_DIR);
 
         CompanytecAbast a;
@@ -221,51 +200,51 @@ private slots:
         const CompanytecAbast vazio = identificado ? dll.LeAbastecimentoFid2().abast : dll.LeAbastecimento();
         QCOMPARE(vazio.Canal, "00");
         QCOMPARE(vazio.total_dinheiro, 0);
-        QCOMPARE(diario(), QStringList{(identificado ? "LeAbastecimentoFid2" : "LeAbastecimento")
+        QCOMPARE(cenario_.diario(), QStringList{(identificado ? "LeAbastecimentoFid2" : "LeAbastecimento")
                                        + QStringLiteral(" registro=4711 canal=0A")});
     }
 
     void precos()
     {
-        usarCenario({{"resultadosPreco", QJsonArray{1, 7}}});
+        cenario_.usar({{"resultadosPreco", QJsonArray{1, 7}}});
         DllCompanytec dll(BRIMO_BIN_DIR);
         QCOMPARE(dll.SetPrice(0x0A, 5.899, 3), 1);
         QCOMPARE(dll.SetPrice(1, 6.5, 2), 7);
         QCOMPARE(dll.AlteraPrecoNivel("02", 5999, 3, 2), 1);   // the scenario's list is used up: success
-        QCOMPARE(diario(), (QStringList{"SetPrice bico=0A preco=5.899 decimais=3 resultado=1",
+        QCOMPARE(cenario_.diario(), (QStringList{"SetPrice bico=0A preco=5.899 decimais=3 resultado=1",
                                         "SetPrice bico=01 preco=6.5 decimais=2 resultado=7",
                                         "AlteraPrecoNivel bico=02 preco=5999 decimais=3 nivel=2 resultado=1"}));
     }
 
     void relogioELink()
     {
-        usarCenario({{"relogio", 0}, {"falhas", QJsonObject{{"InicializaSocket", "retorno"}}}});
+        cenario_.usar({{"relogio", 0}, {"falhas", QJsonObject{{"InicializaSocket", "retorno"}}}});
         DllCompanytec dll(BRIMO_BIN_DIR);
         QCOMPARE(dll.C_SetClock("AUTO"), 0);
         QCOMPARE(dll.InicializaSocket("192.168.0.50"), 0);
         QCOMPARE(dll.InicializaSerial(3), 1);
-        QCOMPARE(diario(), (QStringList{"C_SetClock modo=AUTO resultado=0", "InicializaSocket ip=192.168.0.50 resultado=0",
+        QCOMPARE(cenario_.diario(), (QStringList{"C_SetClock modo=AUTO resultado=0", "InicializaSocket ip=192.168.0.50 resultado=0",
                                         "InicializaSerial porta=3 resultado=1"}));
     }
 
     void chamadaQueLevantaErro()
     {
-        usarCenario({{"falhas", QJsonObject{{"SetPrice", "excecao"}}}});
+        cenario_.usar({{"falhas", QJsonObject{{"SetPrice", "excecao"}}}});
         DllCompanytec dll(BRIMO_BIN_DIR);
         QVERIFY_THROWS_EXCEPTION(std::exception, dll.SetPrice(1, 5.0, 3));
-        QVERIFY(diario().isEmpty());
+        QVERIFY(cenario_.diario().isEmpty());
     }
 
     void statusDoCenario()
     {
-        usarCenario({{"status", QJsonArray{0, 2, 9, 4}}});
+        cenario_.usar({{"status", QJsonArray{0, 2, 9, 4}}});
         const DllCompanytec::Status s = DllCompanytec(BRIMO_BIN_DIR).LeStatus();
         QCOMPARE(QList<int>(s.begin(), s.begin() + 5), (QList<int>{0, 2, 9, 4, 0}));
     }
 
     void encerrante()
     {
-        usarCenario({{"respostasEncerrante", QJsonArray{"sem parêntese"}},
+        cenario_.usar({{"respostasEncerrante", QJsonArray{"sem parêntese"}},
                      {"bicos", QJsonObject{{"04", QJsonObject{{"encerrante", 1234567.891}}}}}});
         DllCompanytec dll(BRIMO_BIN_DIR);
         QCOMPARE(dll.LeEncerrante2("L", "04"), QString::fromUtf8("sem parêntese"));
