@@ -1,0 +1,42 @@
+#pragma once
+#include "adapters/companytec/dllcompanytec.h"
+#include "command/FilaComandos.h"
+#include "service/Adaptador.h"
+
+#include <chrono>
+#include <functional>
+
+// The Companytec concentrator adapter: the link, the clock and the poll cycle, all
+// through the vendor library COMPANYTEC.
+class AdaptadorCompanytec : public Adaptador {
+public:
+    // The price-table bookkeeping run after a plain price change the concentrator took.
+    using Escrituracao = std::function<void(const RegistroComando&)>;
+
+    // 'pastaBiblioteca': where COMPANYTEC lies (empty = the executable's folder).
+    AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, QString pastaBiblioteca = {});
+
+    void ConectarCompanyTec(bool COMANDO);
+    void AjustaCalendario();
+    void ProcessarCompanyTec();
+
+    void conectar(bool COMANDO) override { ConectarCompanyTec(COMANDO); }
+    void ajustarCalendario() override { AjustaCalendario(); }
+    void processar() override { ProcessarCompanyTec(); }
+
+    // The pause between closing and reopening a network link.
+    void definirPausaRede(std::chrono::milliseconds pausa) { pausaRede_ = pausa; }
+
+private:
+    void passoComando();
+    void alterarPreco(const RegistroComando& r);
+    void alterarPrecoNivel(const RegistroComando& r, int nivel);
+    void lerEncerrante(const RegistroComando& r);
+    void passoStatus();
+    void gravarStatus(int posicao, const QString& palavra);
+
+    AmbienteAdaptador amb_;
+    Escrituracao escriturarPreco_;
+    DllCompanytec dll_;
+    std::chrono::milliseconds pausaRede_{500};
+};

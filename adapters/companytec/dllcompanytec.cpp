@@ -1,0 +1,199 @@
+#include "adapters/companytec/dllcompanytec.h"
+
+#include "app/CodigoPagina.h"
+#include "app/Erro.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+template <class T>
+T ler(const uint8_t* registro, int offset)
+{
+    return qFromLittleEndian<T>(registro + offset);
+}
+
+// A length-prefixed 8-bit text, at most 'maximo' characters whatever its length byte says.
+QString lerTexto(const uint8_t* registro, int offset, int maximo)
+{
+    const int n = std::min<int>(registro[offset], maximo);
+    return CodigoPagina::decodificar(QByteArray(reinterpret_cast<const char*>(registro + offset + 1), n));
+}
+
+// Offsets of the fields behind st_full, which differ between the two records.
+struct Cauda {
+    int registro, encerrante, integridade, checksum;
+};
+
+CompanytecAbast lerAbast(const uint8_t* r, const Cauda& c)
+{
+    CompanytecAbast a;
+    a.value = r[0];
+    a.total_dinheiro = ler<qint64>(r, 8);
+    a.total_litros = ler<double>(r, 16);
+    a.PU = ler<qint64>(r, 24);
+    a.tempo = lerTexto(r, 32, 8);
+    a.Canal = lerTexto(r, 41, 2);
+    a.data = lerTexto(r, 44, 10);
+    a.hora = lerTexto(r, 55, 5);
+    a.st_full = lerTexto(r, 61, 55);
+    a.registro = ler<qint32>(r, c.registro);
+    a.Encerrante = ler<double>(r, c.encerrante);
+    a.integridade = r[c.integridade];
+    a.checksum = r[c.checksum];
+    return a;
+}
+
+constexpr int offsetCartao = 170;
+
+// A length-prefixed 8-bit text argument (max 255 characters).
+QByteArray textoCurto(const QString& texto)
+{
+    const QByteArray b = CodigoPagina::codificar(texto).left(255);
+    return char(b.size()) + b;
+}
+
+}  // namespace
+
+CompanytecAbast CompanytecAbast::ler(const uint8_t* registro)
+{
+    return lerAbast(registro, {120, 128, 136, 137});
+}
+
+CompanytecAbastFid CompanytecAbastFid::ler(const uint8_t* registro)
+{
+    CompanytecAbastFid f;
+    f.abast = lerAbast(registro, {152, 160, 168, 169});
+    f.cartaoFrentista = lerTexto(registro, offsetCartao, Tamanho - offsetCartao - 1);
+    return f;
+}
+
+void CompanytecAbastFid::copiarPara(CompanytecAbast& plano, QString& cartao) const
+{
+    plano = abast;
+    cartao = cartaoFrentista;
+}
+
+QString palavraStatus(int codigo, const QString& anterior)
+{
+    static const char* const palavras[] = {"Livre", "Pronto", "Falha", "Concluiu", "ABASTEC", "Bloqueado", "Espera"};
+    if (codigo < 0 || codigo >= int(std::size(palavras)))
+        return anterior;
+    return QString::fromLatin1(palavras[codigo]);
+}
+
+bool statusUsavel(int codigo)
+{
+    return codigo >= 0 && codigo <= 6 && codigo != 2;
+}
+
+QString textoResultadoPreco(int codigo)
+{
+    static const QString textos[] = {QStringLiteral("Erro String"), QStringLiteral("None"),
+                                     QStringLiteral("Bico inválido"), QStringLiteral("Caracter modo inválido"),
+                                     QStringLiteral("Time out"), QStringLiteral("Erro resposta")};
+    return codigo >= 0 && codigo < int(std::size(textos)) ? textos[codigo] : QString();
+}
+
+DllCompanytec::DllCompanytec(QString pasta) : pasta_(std::move(pasta)) {}
+
+DllCompanytec::~DllCompanytec() = default;   // the library stays loaded: it keeps the open link
+
+template <class F>
+F DllCompanytec::funcao(const char* nome)
+{
+    if (!biblioteca_) {
+        const QString pasta = pasta_.isEmpty() ? QCoreApplication::applicationDirPath() : pasta_;
+        auto lib = std::make_unique<QLibrary>(QDir(pasta).filePath(QStringLiteral("COMPANYTEC")));
+        if (!lib->load()) {
+            const QString erro = lib->errorString();
+            const bool existe = QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("COMPANYTEC.dll")))
+                                || QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("libCOMPANYTEC.so")));
+            throw Erro(existe ? QStringLiteral("Biblioteca COMPANYTEC não pôde ser carregada: %1").arg(erro)
+                              : QStringLiteral("Biblioteca COMPANYTEC não encontrada em %1").arg(QDir::toNativeSeparators(pasta)));
+        }
+        biblioteca_ = std::move(lib);
+    }
+    auto f = reinterpret_cast<F>(biblioteca_->resolve(nome));
+    if (!f)
+        throw Erro(QStringLiteral("Função %1 não encontrada na biblioteca COMPANYTEC").arg(QLatin1String(nome)));
+    return f;
+}
+
+uint8_t DllCompanytec::InicializaSerial(uint8_t porta)
+{
+    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(uint8_t)>("InicializaSerial")(porta);
+}
+
+uint8_t DllCompanytec::Comunica()
+{
+    return funcao<uint8_t (COMPANYTEC_CHAMADA*)()>("Comunica")();
+}
+
+int32_t DllCompanytec::FechaSerial()
+{
+    return funcao<int32_t (COMPANYTEC_CHAMADA*)()>("FechaSerial")();
+}
+
+uint8_t DllCompanytec::InicializaSocket(const QString& ip)
+{
+    const QByteArray texto = CodigoPagina::codificar(ip);
+    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*)>("InicializaSocket")(texto.constData());
+}
+
+void DllCompanytec::FechaSocket()
+{
+    funcao<void (COMPANYTEC_CHAMADA*)()>("FechaSocket")();
+}
+
+uint8_t DllCompanytec::C_SetClock(const QByteArray& modo)
+{
+    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*)>("C_SetClock")(modo.constData());
+}
+
+uint8_t DllCompanytec::SetPrice(uint8_t bico, double preco, int32_t decimais)
+{
+    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(uint8_t, double, int32_t)>("SetPrice")(bico, preco, decimais);
+}
+
+uint8_t DllCompanytec::AlteraPrecoNivel(const QString& bico, double preco, int32_t decimais, int32_t nivel)
+{
+    const QByteArray texto = CodigoPagina::codificar(bico);
+    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*, double, int32_t, int32_t)>("AlteraPrecoNivel")(
+        texto.constData(), preco, decimais, nivel);
+}
+
+QString DllCompanytec::LeEncerrante2(const QByteArray& modo, const QString& bico)
+{
+    uint8_t resposta[256] = {};
+    const QByteArray nozzle = textoCurto(bico);
+    funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*, const char*, const uint8_t*)>("LeEncerrante2")(
+        resposta, modo.constData(), reinterpret_cast<const uint8_t*>(nozzle.constData()));
+    return lerTexto(resposta, 0, 255);
+}
+
+CompanytecAbast DllCompanytec::LeAbastecimento()
+{
+    uint8_t registro[CompanytecAbast::Tamanho] = {};
+    funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeAbastecimento")(registro);
+    return CompanytecAbast::ler(registro);
+}
+
+CompanytecAbastFid DllCompanytec::LeAbastecimentoFid2()
+{
+    uint8_t registro[CompanytecAbastFid::Tamanho] = {};
+    funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeAbastecimentoFid2")(registro);
+    return CompanytecAbastFid::ler(registro);
+}
+
+DllCompanytec::Status DllCompanytec::LeStatus()
+{
+    Status status{};
+    funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeStatus")(status.data());
+    return status;
+}

@@ -1,0 +1,269 @@
+#include "simulator/Concentrador.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace simulador {
+
+namespace {
+
+std::runtime_error erro(const QString& mensagem) { return std::runtime_error(mensagem.toStdString()); }
+
+double arredondar(double v, int casas)
+{
+    const double f = std::pow(10.0, casas);
+    return std::round(v * f) / f;
+}
+
+// A journal value: numbers in their shortest form with a decimal point; texts as they
+// are unless they hold a blank, '=' or '"' (then JSON-quoted), so a line splits on blanks.
+QString valorDiario(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    const QString t = v.toString();
+    if (!t.isEmpty() && !t.contains(QLatin1Char(' ')) && !t.contains(QLatin1Char('='))
+        && !t.contains(QLatin1Char('"')))
+        return t;
+    return QString::fromUtf8(QJsonDocument(QJsonArray{t}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+Abastecimento abastecimentoDe(const QJsonObject& o)
+{
+    Abastecimento a;
+    a.valor = o.value("valor").toDouble();
+    a.litros = o.value("litros").toDouble();
+    a.precoUnitario = o.value("precoUnitario").toDouble();
+    a.duracao = o.value("duracao").toString();
+    a.bico = o.value("bico").toString();
+    a.data = o.value("data").toString();
+    a.hora = o.value("hora").toString();
+    a.textoBruto = o.value("textoBruto").toString();
+    a.registro = o.value("registro").toInt();
+    a.encerrante = o.value("encerrante").toDouble();
+    a.integridade = o.value("integridade").toInt();
+    a.checksum = o.value("checksum").toInt();
+    a.resultado = o.value("resultado").toInt();
+    a.cartao = o.value("cartao").toString();
+    return a;
+}
+
+// The demo station's nozzles "01".."06": unit prices and starting totalizers.
+constexpr double precosDemo[] = {5.79, 5.99, 6.19, 6.39, 5.49, 6.89};
+const QStringList cartoesDemo = {"", "0000000000001234", "0000000000005678"};
+
+}  // namespace
+
+std::unique_ptr<Concentrador> Concentrador::deCenario(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw erro(QStringLiteral("Cenário do simulador não encontrado: %1").arg(arquivo));
+    QJsonParseError falhaJson;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &falhaJson);
+    if (!doc.isObject())
+        throw erro(QStringLiteral("Cenário do simulador inválido (%1): %2").arg(arquivo, falhaJson.errorString()));
+    std::unique_ptr<Concentrador> c(new Concentrador);
+    c->diario_ = arquivo + QStringLiteral(".diario");
+    c->carregar(doc.object());
+    return c;
+}
+
+std::unique_ptr<Concentrador> Concentrador::demonstracao(const QString& diario, std::function<QDateTime()> relogio)
+{
+    std::unique_ptr<Concentrador> c(new Concentrador);
+    c->demo_ = true;
+    c->diario_ = diario;
+    c->relogioHost_ = std::move(relogio);
+    for (int n = 1; n <= 6; ++n) {
+        const double preco = precosDemo[n - 1];
+        c->bicos_[codigoBico(n)] = Bico{preco, preco, preco - 0.10, 100000.0 + n * 15731.25};
+    }
+    c->proximaGeracao_ = c->relogioHost_().addSecs(5);
+    c->proximoBicoDemo_ = codigoBico(1);
+    return c;
+}
+
+void Concentrador::carregar(const QJsonObject& cenario)
+{
+    for (const QJsonValue v : cenario.value("abastecimentos").toArray()) {
+        const Abastecimento a = abastecimentoDe(v.toObject());
+        Bico& b = bicos_[a.bico];
+        b.encerrante = std::max(b.encerrante, a.encerrante - a.litros);
+        abastecimentos_.push_back(a);
+    }
+    const QJsonObject bicos = cenario.value("bicos").toObject();
+    for (auto it = bicos.begin(); it != bicos.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        bicos_[it.key()] = Bico{o.value("preco").toDouble(), o.value("precoNivel1").toDouble(),
+                                o.value("precoNivel2").toDouble(), o.value("encerrante").toDouble()};
+    }
+    for (const QJsonValue v : cenario.value("resultadosPreco").toArray())
+        resultadosPreco_.push_back(v.toInt());
+    for (const QJsonValue v : cenario.value("respostasEncerrante").toArray())
+        respostasEncerrante_.push_back(v.toString());
+    for (const QJsonValue v : cenario.value("status").toArray())
+        status_.append(v.toInt());
+    const QJsonObject falhas = cenario.value("falhas").toObject();
+    for (auto it = falhas.begin(); it != falhas.end(); ++it) {
+        const QString modo = it.value().toString();
+        if (modo != QLatin1String("retorno") && modo != QLatin1String("excecao"))
+            throw erro(QStringLiteral("Cenário do simulador: falha \"%1\" de %2 deve ser retorno ou excecao")
+                           .arg(modo, it.key()));
+        falhas_[it.key()] = modo == QLatin1String("retorno") ? Falha::Retorno : Falha::Excecao;
+    }
+    conexao_ = cenario.value("conexao").toInt(1);
+    relogio_ = cenario.value("relogio").toInt(1);
+}
+
+std::optional<Abastecimento> Concentrador::proximo()
+{
+    gerarDemonstracao();
+    if (abastecimentos_.empty())
+        return std::nullopt;
+    return abastecimentos_.front();
+}
+
+std::optional<Abastecimento> Concentrador::retirar()
+{
+    std::optional<Abastecimento> a = proximo();
+    if (a) {
+        abastecimentos_.pop_front();
+        Bico& b = bicos_[a->bico];
+        b.encerrante = std::max(b.encerrante, a->encerrante);
+    }
+    return a;
+}
+
+const Bico* Concentrador::bico(const QString& codigo) const
+{
+    const auto it = bicos_.find(codigo);
+    return it == bicos_.end() ? nullptr : &it->second;
+}
+
+void Concentrador::definirPreco(const QString& codigo, int nivel, double preco)
+{
+    Bico& b = bicos_[codigo];
+    (nivel == 1 ? b.precoNivel1 : nivel == 2 ? b.precoNivel2 : b.preco) = preco;
+}
+
+int Concentrador::resultadoPreco()
+{
+    if (resultadosPreco_.empty())
+        return 1;
+    const int r = resultadosPreco_.front();
+    resultadosPreco_.pop_front();
+    return r;
+}
+
+std::optional<QString> Concentrador::respostaEncerrante()
+{
+    if (respostasEncerrante_.empty())
+        return std::nullopt;
+    const QString r = respostasEncerrante_.front();
+    respostasEncerrante_.pop_front();
+    return r;
+}
+
+std::optional<int> Concentrador::codigoStatus(int posicao) const
+{
+    if (posicao < 1 || posicao > status_.size())
+        return std::nullopt;
+    return status_.at(posicao - 1);
+}
+
+EstadoPosicao Concentrador::estado(int posicao)
+{
+    gerarDemonstracao();
+    // The demo shows the next fueling's nozzle busy for the last seconds before it is stored.
+    if (demo_ && codigoBico(posicao) == proximoBicoDemo_ && relogioHost_().secsTo(proximaGeracao_) <= 4)
+        return EstadoPosicao::Abastecendo;
+    return EstadoPosicao::Livre;
+}
+
+QDateTime Concentrador::agora() const
+{
+    return relogioHost_().addMSecs(deslocamentoRelogio_);
+}
+
+void Concentrador::acertarRelogio(const QDateTime& hora)
+{
+    deslocamentoRelogio_ = relogioHost_().msecsTo(hora);
+}
+
+Falha Concentrador::falha(const QString& funcao) const
+{
+    const auto it = falhas_.find(funcao);
+    return it == falhas_.end() ? Falha::Nenhuma : it->second;
+}
+
+void Concentrador::registrar(const QString& funcao, std::initializer_list<std::pair<const char*, QVariant>> valores)
+{
+    if (diario_.isEmpty())
+        return;
+    QString linha = funcao;
+    for (const auto& [nome, valor] : valores)
+        linha += QLatin1Char(' ') + QLatin1String(nome) + QLatin1Char('=') + valorDiario(valor);
+    QFile f(diario_);
+    if (!f.open(QIODevice::Append | QIODevice::Text))
+        throw erro(QStringLiteral("Diário do simulador não pôde ser gravado: %1").arg(diario_));
+    f.write((linha + QLatin1Char('\n')).toUtf8());
+}
+
+QString Concentrador::codigoBico(int numero)
+{
+    return QStringLiteral("%1").arg(numero, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+void Concentrador::gerarDemonstracao()
+{
+    if (!demo_)
+        return;
+    const QDateTime agoraHost = relogioHost_();
+    // Fuelings nobody reads pile up as in a real concentrator, but not without end.
+    while (proximaGeracao_ <= agoraHost && abastecimentos_.size() < 200) {
+        abastecimentos_.push_back(novoAbastecimentoDemo(proximaGeracao_.addMSecs(deslocamentoRelogio_)));
+        proximaGeracao_ = proximaGeracao_.addSecs(QRandomGenerator::global()->bounded(5, 11));
+        proximoBicoDemo_ = codigoBico(QRandomGenerator::global()->bounded(1, 7));
+    }
+    if (proximaGeracao_ <= agoraHost)
+        proximaGeracao_ = agoraHost.addSecs(5);
+}
+
+Abastecimento Concentrador::novoAbastecimentoDemo(const QDateTime& hora)
+{
+    QRandomGenerator& r = *QRandomGenerator::global();
+    Bico& b = bicos_[proximoBicoDemo_];
+    Abastecimento a;
+    a.bico = proximoBicoDemo_;
+    a.precoUnitario = b.preco;
+    a.litros = arredondar(5.0 + r.bounded(55000) / 1000.0, 3);
+    a.valor = arredondar(a.litros * a.precoUnitario, 2);
+    const int segundos = int(a.litros / 0.6);   // about 36 litres a minute
+    a.duracao = QTime(0, 0).addSecs(segundos).toString(QStringLiteral("hh:mm:ss"));
+    a.data = hora.toString(QStringLiteral("dd/MM/yyyy"));
+    a.hora = hora.toString(QStringLiteral("hh:mm"));
+    a.registro = ++registroDemo_;
+    b.encerrante = arredondar(b.encerrante + a.litros, 3);
+    a.encerrante = b.encerrante;
+    a.integridade = 1;
+    a.checksum = 1;
+    a.resultado = 1;
+    a.cartao = cartoesDemo.at(r.bounded(int(cartoesDemo.size())));
+    a.textoBruto = QStringLiteral("%1%2%3%4%5%6%7")
+                       .arg(a.bico)
+                       .arg(a.registro % 1000000, 6, 10, QLatin1Char('0'))
+                       .arg(qRound64(a.valor * 100), 6, 10, QLatin1Char('0'))
+                       .arg(qRound64(a.precoUnitario * 1000), 4, 10, QLatin1Char('0'))
+                       .arg(qRound64(a.litros * 1000), 6, 10, QLatin1Char('0'))
+                       .arg(qRound64(a.encerrante * 100) % 10000000000LL, 10, 10, QLatin1Char('0'))
+                       .arg(hora.toString(QStringLiteral("ddMMyyhhmm")));
+    return a;
+}
+
+}  // namespace simulador

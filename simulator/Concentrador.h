@@ -1,0 +1,125 @@
+#pragma once
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// A fuel-pump concentrator simulated for the stand-in vendor libraries: positions,
+// nozzles, prices, totalizers, the stored fuelings and a clock. It knows no vendor;
+// each stand-in library translates its own calls, codes and record layouts onto it.
+// Driven either by a scenario file (tests) or as a demo station that produces a
+// plausible fueling every few seconds.
+namespace simulador {
+
+// One stored fueling, with every value a concentrator record carries.
+struct Abastecimento {
+    double valor = 0;          // amount to pay
+    double litros = 0;
+    double precoUnitario = 0;
+    QString duracao;           // "hh:mm:ss"
+    QString bico;              // nozzle code, two hex digits ("01")
+    QString data;              // "dd/mm/yyyy"
+    QString hora;              // "hh:mm"
+    QString textoBruto;        // the concentrator's raw record
+    qint32 registro = 0;       // register number
+    double encerrante = 0;     // nozzle totalizer after the fueling, litres
+    int integridade = 0;
+    int checksum = 0;
+    int resultado = 0;         // the record's result flag
+    QString cartao;            // attendant's card
+};
+
+// A position's state. The order is the Companytec code order (0 Livre ... 6 Espera).
+enum class EstadoPosicao { Livre, Pronto, Falha, Concluiu, Abastecendo, Bloqueado, Espera };
+
+struct Bico {
+    double preco = 0;
+    double precoNivel1 = 0;
+    double precoNivel2 = 0;
+    double encerrante = 0;
+};
+
+// How a library call the scenario names goes wrong.
+enum class Falha {
+    Nenhuma,
+    Retorno,   // the call answers with its failure value
+    Excecao,   // the call raises an error
+};
+
+class Concentrador {
+public:
+    static constexpr int Posicoes = 42;
+
+    // The concentrator a scenario file describes; the journal goes beside it
+    // (<cenario>.diario). Raises std::runtime_error when the file cannot be used.
+    static std::unique_ptr<Concentrador> deCenario(const QString& arquivo);
+    // The demo station (nozzles "01".."06"); 'diario' may be empty (no journal).
+    // 'relogio' is the host's clock (replaced by tests).
+    static std::unique_ptr<Concentrador> demonstracao(
+        const QString& diario, std::function<QDateTime()> relogio = &QDateTime::currentDateTime);
+
+    // --- stored fuelings ---
+    std::optional<Abastecimento> proximo();   // the next one; it stays stored
+    std::optional<Abastecimento> retirar();   // the next one, removed from the store
+
+    // --- nozzles and prices ---
+    const Bico* bico(const QString& codigo) const;   // nullptr: no such nozzle
+    void definirPreco(const QString& codigo, int nivel, double preco);  // nivel 0 = plain price
+    int resultadoPreco();                          // next price result of the scenario (default 1)
+    std::optional<QString> respostaEncerrante();   // next totalizer reply of the scenario, if any
+
+    // --- positions 1..Posicoes ---
+    // The raw vendor code the scenario gives for the position, if it gives one.
+    std::optional<int> codigoStatus(int posicao) const;
+    EstadoPosicao estado(int posicao);
+
+    // --- link and clock ---
+    int resultadoConexao() const { return conexao_; }
+    int resultadoRelogio() const { return relogio_; }
+    QDateTime agora() const;
+    void acertarRelogio(const QDateTime& hora);
+
+    // How the scenario makes this library call go wrong.
+    Falha falha(const QString& funcao) const;
+
+    // Writes one journal line: the call's name, then name=value for each argument
+    // and result ("SetPrice bico=1 preco=5.899 decimais=3 resultado=1").
+    void registrar(const QString& funcao, std::initializer_list<std::pair<const char*, QVariant>> valores);
+
+    // Two hex digits of a nozzle number (10 -> "0A").
+    static QString codigoBico(int numero);
+
+private:
+    Concentrador() = default;
+    void carregar(const QJsonObject& cenario);
+    void gerarDemonstracao();
+    Abastecimento novoAbastecimentoDemo(const QDateTime& hora);
+
+    std::deque<Abastecimento> abastecimentos_;
+    std::map<QString, Bico> bicos_;
+    std::deque<int> resultadosPreco_;
+    std::deque<QString> respostasEncerrante_;
+    QList<int> status_;
+    std::map<QString, Falha> falhas_;
+    int conexao_ = 1;
+    int relogio_ = 1;
+    qint64 deslocamentoRelogio_ = 0;   // concentrator clock - host clock, ms
+    QString diario_;
+
+    // demo mode
+    bool demo_ = false;
+    std::function<QDateTime()> relogioHost_ = &QDateTime::currentDateTime;
+    QDateTime proximaGeracao_;
+    QString proximoBicoDemo_;
+    qint32 registroDemo_ = 0;
+};
+
+}  // namespace simulador

@@ -1,0 +1,39 @@
+// The concentrator simulator's demo station, on a clock the test moves.
+#include "simulator/Concentrador.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+
+class TstSimulador : public QObject {
+    Q_OBJECT
+
+private slots:
+    void demonstracaoProduzAbastecimentos()
+    {
+        QDateTime agora(QDate(2024, 3, 15), QTime(14, 5, 0));
+        auto c = simulador::Concentrador::demonstracao({}, [&] { return agora; });
+        QVERIFY(!c->proximo());
+
+        agora = agora.addSecs(60);
+        std::map<QString, double> encerrantes;
+        int registro = 0;
+        while (const auto a = c->retirar()) {
+            QCOMPARE(a->registro, ++registro);
+            QVERIFY2(QRegularExpression("^0[1-6]$").match(a->bico).hasMatch(), qPrintable(a->bico));
+            QVERIFY(a->precoUnitario >= 5 && a->precoUnitario <= 7);
+            QCOMPARE(a->valor, std::round(a->litros * a->precoUnitario * 100) / 100);
+            QCOMPARE(a->data, "15/03/2024");
+            QVERIFY(QRegularExpression("^14:0[5-6]$").match(a->hora).hasMatch());
+            QVERIFY(a->encerrante > encerrantes[a->bico]);
+            encerrantes[a->bico] = a->encerrante;
+        }
+        // One every 5 to 10 seconds.
+        QVERIFY2(registro >= 6 && registro <= 12, qPrintable(QString::number(registro)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSimulador)
+#include "tst_simulador.moc"
