@@ -1,10 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares a demo station folder and runs the
-# station service on its embedded defaults until interrupted (Ctrl+C).
+# Installs what is missing, builds, prepares a demo station folder (SQLite station
+# database, settings, the REST gate server) and runs the station service on its
+# embedded defaults until interrupted (Ctrl+C). The Companytec concentrator is the
+# simulator's stand-in library in demo mode.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$raiz/build}
 pasta=${PASTA_POSTO:-$raiz/posto-demo}
+porta_rest=${PORTA_REST:-18080}
 "$raiz/scripts/configurar.sh" "$build"
+bin="$build/bin"
+
 mkdir -p "$pasta"
-exec "$build/bin/BrimoPosto" --pasta "$pasta"
+if [ ! -f "$pasta/posto.db" ]; then
+  sqlite3 "$pasta/posto.db" < "$raiz/station/sqlite/esquema.sql"
+  sqlite3 "$pasta/posto.db" < "$raiz/station/sqlite/demonstracao.sql"
+fi
+# The REST gate's password is made once per station folder and kept there, readable by root only.
+if [ ! -f "$pasta/.senha-rest" ]; then
+  (umask 077; head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$pasta/.senha-rest")
+fi
+BRIMO_REST_SENHA=$(cat "$pasta/.senha-rest")
+export BRIMO_REST_SENHA
+"$bin/brimo-dados" --pasta "$pasta" \
+  --rest-servidor 127.0.0.1 --rest-porta "$porta_rest" --rest-usuario posto \
+  --banco-servidor sqlite:posto.db --banco-porta 0 --banco-nome BRIMO --banco-usuario posto
+if [ ! -f "$pasta/ConfigGeral.ini" ] || ! grep -q '^\[POSTO\]' "$pasta/ConfigGeral.ini"; then
+  printf '[POSTO]\r\nCONCENTRADOR=0\r\nCOMUNICACAO=0\r\nPORTACOM=\r\nIP=127.0.0.1\r\nUSB=\r\nDECIMAL=3\r\nIDENTFID=N\r\nAUTOINICIA=S\r\n' \
+    >> "$pasta/ConfigGeral.ini"
+fi
+
+"$bin/brimo-rest" --porta "$porta_rest" --banco "$pasta/posto.db" --usuario posto &
+rest=$!
+trap 'kill $rest 2>/dev/null || true' EXIT
+"$bin/BrimoPosto" --pasta "$pasta"

@@ -29,7 +29,7 @@ void TForm1::VerificarConexao(const QString& modo)
         // Settings are read anew on every check.
         const ArquivoIni geral(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
         ClienteRest& rest = dm.RESTDataBase;
-        rest.host = decifrar(geral, QStringLiteral("SERVIDOR"));
+        rest.servidor = decifrar(geral, QStringLiteral("SERVIDOR"));
         rest.porta = Regional::lerInteiro(decifrar(geral, QStringLiteral("PORTA")));
         rest.usuario = decifrar(geral, QStringLiteral("API_U"));
         rest.senha = decifrar(geral, QStringLiteral("API_S"));

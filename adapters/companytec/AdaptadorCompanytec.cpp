@@ -8,7 +8,7 @@
 
 #include <QLabel>
 #include <QThread>
-#include <QTimer>
+#include "app/Temporizador.h"
 
 namespace {
 

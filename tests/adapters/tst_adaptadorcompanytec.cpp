@@ -16,7 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include "app/Temporizador.h"
 
 #include "CenarioSimulador.h"
 
@@ -31,7 +31,7 @@ class TstAdaptadorCompanytec : public QObject {
         EstadoPosto estado;
         QPlainTextEdit caixa;
         LogTela memo1{&caixa};
-        QTimer timer1;
+        Temporizador timer1{2000};
         QLabel labelPorta, labelIP;
         int escrituracoes = 0;
         QString erroEscrituracao;
