@@ -112,9 +112,25 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:
+    QWidget* criarTopo();
+    QWidget* criarPaginaStatus();
+    QWidget* criarPaginaConfig();
+    QWidget* criarPaginaLog();
+    QWidget* criarRodape();
+    void criarBandeja();
+
     void FormShow();
     bool FormCloseQuery();
+    void FormClose();
+    void ApplicationEvents1Minimize();
+    void ctiPrincipalDblClick();
+    void RestaurarAplicao1Click();
+    bool EditPortaCOMKeyPress(QChar& Key);
+    // Without a display, SIGINT/SIGTERM: stop the service and close without asking.
+    void encerrarSemPerguntar();
+
     bool confirmado_ = false;
 };
