@@ -55,6 +55,10 @@ public:
     void drawControl(ControlElement elemento, const QStyleOption* opcao, QPainter* p,
                      const QWidget* w) const override
     {
+        const bool aba = elemento == CE_TabBarTab || elemento == CE_TabBarTabShape || elemento == CE_TabBarTabLabel;
+        // The current page may have a hidden tab (configuration mode): draw nothing for it.
+        if (aba && opcao->rect.isEmpty())
+            return;
         if (elemento == CE_TabBarTabLabel) {
             if (const auto* aba = qstyleoption_cast<const QStyleOptionTab*>(opcao)) {
                 QStyleOptionTab deitada(*aba);
