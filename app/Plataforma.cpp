@@ -7,7 +7,6 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-#include <psapi.h>
 #include <shellapi.h>
 #else
 #include <QHostInfo>
