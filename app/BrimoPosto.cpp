@@ -1,7 +1,92 @@
-#include <QApplication>
+// Program start: single-instance guard, then Tdm, TForm1 and TdmAtualiza in this order.
+#include "app/AplicacaoPosto.h"
+#include "app/Erro.h"
+#include "app/MyUtil.h"
+#include "app/PastaPosto.h"
+#include "app/Plataforma.h"
+#include "app/SemTela.h"
+#include "app/SenhaConfiguracao.h"
+#include "app/uPrincipal.h"
+#include "station/uDM.h"
+#include "update/udmAtualiza.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// --definir-senha: the password comes on standard input, so it never shows in the
+// process list or the shell history.
+int definirSenha()
+{
+    std::string linha;
+    std::getline(std::cin, linha);
+    if (!linha.empty() && linha.back() == '\r')
+        linha.pop_back();
+    if (linha.empty()) {
+        std::fputs("A senha não pode ser vazia.\n", stderr);
+        return 1;
+    }
+    try {
+        SenhaConfiguracao::definir(QString::fromStdString(linha));
+    } catch (const Erro& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::puts("Senha de configuração definida.");
+    return 0;
+}
+
+}
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    if (SemTela::faltaDisplay())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    AplicacaoPosto app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("BrimoPosto"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRIMO_VERSAO));
+
+    QCommandLineParser opcoes;
+    opcoes.setApplicationDescription(QStringLiteral("Brimo Posto: automação do posto"));
+    opcoes.addHelpOption();
+    const QCommandLineOption pasta(QStringLiteral("pasta"),
+        QStringLiteral("Pasta do posto (arquivos de configuração e log); padrão: a pasta do executável."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption senha(QStringLiteral("definir-senha"),
+        QStringLiteral("Lê a senha de configuração da entrada padrão, grava seu hash e termina."));
+    opcoes.addOption(pasta);
+    opcoes.addOption(senha);
+    opcoes.process(app);
+
+    if (opcoes.isSet(pasta)) {
+        const QString dir = opcoes.value(pasta);
+        if (!QDir(dir).exists()) {
+            std::fprintf(stderr, "Pasta do posto não encontrada: %s\n", qPrintable(dir));
+            return 2;
+        }
+        PastaPosto::definir(dir);
+    }
+    if (opcoes.isSet(senha))
+        return definirSenha();
+
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal"))
+        SemTela::ativar();
+
+    Plataforma::GuardaInstancia guarda;
+    if (!guarda.tomar(QStringLiteral("BrimoPosto"))) {
+        TUtil::ShowMessage(QStringLiteral("Aplicação já está aberta"), QStringLiteral("Aviso"),
+                           {QStringLiteral("OK")}, MessageAviso);
+        return 1;
+    }
+
+    Tdm dm;
+    TForm1 form(dm);
+    TdmAtualiza dmAtualiza;
+    form.show();
+    return app.exec();
 }

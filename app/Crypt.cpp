@@ -60,7 +60,10 @@ QString TUtil::Crypt(const QString& Action, const QString& Src)
         const int v = lerHex(Src.mid(pos - 1, 2));
         keyPos = keyPos < k.size() ? keyPos + 1 : 1;
         int t = k[keyPos - 1].unicode() ^ v;
+        // Codes are 1..255 modulo 255: a 0 here is code 255 (reached after an offset of 255).
         t = t <= offset ? t + 255 - offset : t - offset;
+        if (t == 0)
+            t = 255;
         r += QChar(t);
         offset = v;
         pos += 2;

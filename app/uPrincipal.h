@@ -8,7 +8,6 @@
 
 class LogTela;
 class QAction;
-class QIcon;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -113,16 +112,29 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:
     // Service steps (defined with the service)
     void iniciarServico();
     void pararServico();
     void prepararAdaptador(int vendedor);
-    // Picture of the button image list (0 Configurar, 1 Salvar, 2 Iniciar, 3 Parar).
-    QIcon imagemBotao(int indice) const;
+    QWidget* criarTopo();
+    QWidget* criarPaginaStatus();
+    QWidget* criarPaginaConfig();
+    QWidget* criarPaginaLog();
+    QWidget* criarRodape();
+    void criarBandeja();
 
     void FormShow();
     bool FormCloseQuery();
+    void FormClose();
+    void ApplicationEvents1Minimize();
+    void ctiPrincipalDblClick();
+    void RestaurarAplicao1Click();
+    bool EditPortaCOMKeyPress(QChar& Key);
+    // Without a display, SIGINT/SIGTERM: stop the service and close without asking.
+    void encerrarSemPerguntar();
+
     bool confirmado_ = false;
 };

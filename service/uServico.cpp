@@ -2,6 +2,7 @@
 #include "app/uPrincipal.h"
 
 #include "app/Erro.h"
+#include "app/Imagens.h"
 #include "app/LogTela.h"
 #include "app/Regional.h"
 #include "app/Temporizador.h"

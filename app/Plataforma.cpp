@@ -1,0 +1,149 @@
+#include "app/Plataforma.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include <QHostInfo>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace Plataforma {
+
+#ifdef Q_OS_WIN
+
+GuardaInstancia::~GuardaInstancia()
+{
+    if (mutex_) {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+}
+
+bool GuardaInstancia::tomar(const QString& nome)
+{
+    mutex_ = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(nome.utf16()));
+    if (!mutex_)
+        return false;
+    // WAIT_ABANDONED: the holder crashed; the mutex is ours now.
+    const DWORD r = WaitForSingleObject(mutex_, 0);
+    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+void aparaMemoria()
+{
+    HANDLE h = OpenProcess(PROCESS_ALL_ACCESS, FALSE, GetCurrentProcessId());
+    if (h) {
+        SetProcessWorkingSetSize(h, static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+        CloseHandle(h);
+    }
+}
+
+bool ajustarRelogio(const QDateTime& local)
+{
+    const QDate d = local.date();
+    const QTime t = local.time();
+    SYSTEMTIME st{};
+    st.wYear = WORD(d.year());
+    st.wMonth = WORD(d.month());
+    st.wDayOfWeek = WORD(d.dayOfWeek() % 7);
+    st.wDay = WORD(d.day());
+    st.wHour = WORD(t.hour());
+    st.wMinute = WORD(t.minute());
+    st.wSecond = WORD(t.second());
+    st.wMilliseconds = WORD(t.msec());
+    return SetLocalTime(&st) != 0;
+}
+
+QString nomeComputador()
+{
+    wchar_t nome[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD tamanho = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(nome, &tamanho))
+        return {};
+    return QString::fromWCharArray(nome, int(tamanho));
+}
+
+bool executarNoShell(const QString& programa, const QStringList& argumentos)
+{
+    const QString params = argumentos.join(QLatin1Char(' '));
+    const auto r = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open",
+        reinterpret_cast<LPCWSTR>(programa.utf16()),
+        params.isEmpty() ? nullptr : reinterpret_cast<LPCWSTR>(params.utf16()), nullptr, SW_SHOWNORMAL));
+    return r > 32;
+}
+
+#else
+
+GuardaInstancia::~GuardaInstancia()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+namespace {
+QString arquivoDaGuarda(const QString& nome)
+{
+    const QString env = qEnvironmentVariable("BRIMO_GUARDA");
+    if (!env.isEmpty())
+        return env;
+    // /tmp, not the per-user runtime folder: the guard is system-wide.
+    return QDir(QDir::tempPath()).filePath(nome + QStringLiteral(".lock"));
+}
+}
+
+bool GuardaInstancia::tomar(const QString& nome)
+{
+    const QByteArray caminho = QFile::encodeName(arquivoDaGuarda(nome));
+    // Open before creating: another user's lock file in /tmp can still be locked read-only.
+    fd_ = ::open(caminho.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENOENT)
+        fd_ = ::open(caminho.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        return false;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void aparaMemoria()
+{
+    malloc_trim(0);
+}
+
+bool ajustarRelogio(const QDateTime& local)
+{
+    const qint64 ms = local.toMSecsSinceEpoch();
+    timespec ts{};
+    ts.tv_sec = time_t(ms / 1000);
+    ts.tv_nsec = long(ms % 1000) * 1000000L;
+    return clock_settime(CLOCK_REALTIME, &ts) == 0;
+}
+
+QString nomeComputador()
+{
+    // NetBIOS names are at most 15 characters, upper case.
+    return QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0).left(15).toUpper();
+}
+
+bool executarNoShell(const QString& programa, const QStringList& argumentos)
+{
+    return QProcess::startDetached(programa, argumentos);
+}
+
+#endif
+
+}

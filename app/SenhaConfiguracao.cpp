@@ -1,0 +1,54 @@
+#include "app/SenhaConfiguracao.h"
+
+#include "app/ArquivoIni.h"
+#include "app/Erro.h"
+#include "app/PastaPosto.h"
+
+#include <sodium.h>
+
+namespace {
+
+const QString secao = QStringLiteral("SEGURANCA");
+const QString chave = QStringLiteral("SENHA_CONFIGURACAO");
+
+ArquivoIni configGeral()
+{
+    return ArquivoIni(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
+}
+
+void iniciarSodium()
+{
+    if (sodium_init() < 0)
+        throw Erro(QStringLiteral("Falha ao iniciar a biblioteca de criptografia"));
+}
+
+}
+
+void SenhaConfiguracao::definir(const QString& senha)
+{
+    iniciarSodium();
+    const QByteArray bytes = senha.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw Erro(QStringLiteral("Memória insuficiente para gerar o hash da senha"));
+    configGeral().gravarTexto(secao, chave, QString::fromLatin1(hash));
+}
+
+SenhaConfiguracao::Verificacao SenhaConfiguracao::verificar(const QString& digitada)
+{
+    const QByteArray hash = configGeral().lerTexto(secao, chave).toLatin1();
+    if (hash.isEmpty())
+        return Verificacao::NaoDefinida;
+    iniciarSodium();
+    const QByteArray bytes = digitada.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0
+        ? Verificacao::Correta
+        : Verificacao::Incorreta;
+}
+
+QString SenhaConfiguracao::dica()
+{
+    return configGeral().lerTexto(secao, QStringLiteral("DICA_SENHA"),
+                                  QStringLiteral("Em caso de dúvida, contate o suporte"));
+}

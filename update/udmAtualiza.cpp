@@ -1,0 +1,5 @@
+#include "update/udmAtualiza.h"
+
+TdmAtualiza::TdmAtualiza(QObject* parent) : QObject(parent) {}
+
+TdmAtualiza::~TdmAtualiza() = default;
