@@ -135,9 +135,11 @@ QVariant valorDaColuna(const soci::row& r, std::size_t i, const Ligacoes& lig)
     }
 }
 
+// The database's own message, without the name of the SOCI routine in front of it.
 [[noreturn]] void falhar(const soci::soci_error& e)
 {
-    throw Erro(QString::fromUtf8(e.get_error_message().c_str()));
+    static const QRegularExpression rotina(QStringLiteral("^\\w+::\\w+:\\s*"));
+    throw Erro(QString::fromUtf8(e.get_error_message().c_str()).remove(rotina));
 }
 
 }
@@ -150,6 +152,14 @@ Consulta::Consulta(ConexaoBanco& conexao, QString nome, QString sql)
 Consulta::~Consulta() = default;
 
 void Consulta::definirSql(const QString& sql) { sql_ = sql; }
+
+QString Consulta::literal(const QString& texto)
+{
+    QString t = texto;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
 void Consulta::texto(const QString& p, const QString& v) { parametros_[p.toUpper()] = v; }
 void Consulta::real(const QString& p, double v) { parametros_[p.toUpper()] = v; }
 void Consulta::inteiro(const QString& p, qint64 v) { parametros_[p.toUpper()] = v; }

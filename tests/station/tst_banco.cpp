@@ -5,17 +5,15 @@
 #include "app/MyUtil.h"
 #include "app/PastaPosto.h"
 #include "app/Regional.h"
-#include "station/BancoPosto.h"
-#include "station/uDM.h"
+#include "tests/station/PostoTeste.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TstBanco : public QObject {
     Q_OBJECT
 
-    QTemporaryDir pasta_{QDir::tempPath() + QStringLiteral("/posto com espaço-XXXXXX")};
-    std::unique_ptr<Tdm> dm_;
+    std::unique_ptr<PostoTeste> posto_;
+    Tdm* dm_ = nullptr;
 
     Consulta& consulta(const QString& nome)
     {
@@ -29,12 +27,8 @@ class TstBanco : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(pasta_.isValid());
-        PastaPosto::definir(pasta_.path());
-        criarBancoPosto(pasta_.filePath(QStringLiteral("posto.db")), true);
-        dm_ = std::make_unique<Tdm>();
-        dm_->Conexao.servidor = QStringLiteral("sqlite:posto.db");
-        dm_->Conexao.conectar();
+        posto_ = std::make_unique<PostoTeste>();
+        dm_ = &posto_->dm;
         QVERIFY(dm_->Conexao.sqlite());
     }
 
@@ -202,7 +196,7 @@ private slots:
         c.servidor = QStringLiteral("sqlite:nao_existe.db");
         QVERIFY_THROWS_EXCEPTION(Erro, c.conectar());
         QVERIFY(!c.conectado());
-        QVERIFY(!QFile::exists(pasta_.filePath(QStringLiteral("nao_existe.db"))));
+        QVERIFY(!QFile::exists(posto_->pasta.filePath(QStringLiteral("nao_existe.db"))));
     }
 
     void cadeiaOdbc_data()
