@@ -92,17 +92,27 @@ public:
         }
     }
 
+    // Texts travel as UTF-8, except through the Windows SQL Server driver, which speaks
+    // the station's ANSI code page.
     std::string codificar(const QString& s) const
     {
-        return conexao_.sqlite() ? s.toStdString() : CodigoPagina::codificar(s).toStdString();
+        return codigoPagina() ? CodigoPagina::codificar(s).toStdString() : s.toStdString();
     }
     QString decodificar(const std::string& s) const
     {
-        return conexao_.sqlite() ? QString::fromStdString(s)
-                                 : CodigoPagina::decodificar(QByteArray::fromStdString(s));
+        return codigoPagina() ? CodigoPagina::decodificar(QByteArray::fromStdString(s)) : QString::fromStdString(s);
     }
 
 private:
+    bool codigoPagina() const
+    {
+#ifdef Q_OS_WIN
+        return !conexao_.sqlite();
+#else
+        return false;
+#endif
+    }
+
     struct Valor {
         double real = 0;
         long long inteiro = 0;

@@ -80,6 +80,10 @@ CREATE TABLE BICOSABAST (
     HORA_CAPITURA          DATETIME
 );
 
+-- The duplicate check of every stored fueling looks a row up by these columns among
+-- all fuelings ever stored; without an index it reads the whole table.
+CREATE INDEX IX_BICOSABAST_CANAL_REGISTRO ON BICOSABAST (CANAL, REGISTRO);
+
 CREATE TABLE BICOSAP (
     POSICAO_ST_CONCENTRADOR  INTEGER NOT NULL PRIMARY KEY,
     status                   VARCHAR(20)
