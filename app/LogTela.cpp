@@ -56,3 +56,6 @@ void LogTela::limpar()
     caixa_->clear();
     linhas_ = 0;
 }
+
+// The meta-object with the class, so programs that use the log without the main window link.
+#include "moc_LogTela.cpp"

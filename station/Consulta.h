@@ -22,6 +22,8 @@ public:
     const QString& nome() const { return nome_; }
     const QString& sql() const { return sql_; }
     void definirSql(const QString& sql);
+    // A text as an SQL string literal (single quotes, inner quotes doubled).
+    static QString literal(const QString& texto);
 
     // Parameters by name (":NOME" in the text); a parameter keeps its value until set again.
     void texto(const QString& parametro, const QString& valor);

@@ -1,0 +1,95 @@
+#pragma once
+#include "station/CalculoAbastecimento.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class LogTela;
+class Tdm;
+
+// The read status of a poll cycle: empty = a fueling was read and must be stored,
+// "SEM ABASTECIMENTO" = there was none, anything else = the error message of the read.
+namespace StatusLeitura {
+inline const QString SemAbastecimento = QStringLiteral("SEM ABASTECIMENTO");
+// The closing log step of every cycle: an error status goes to LogAutomacao.txt.
+void registrar(const QString& status);
+}
+
+// The values of one fueling an adapter hands to GravarAbastecimento.
+struct AbastecimentoLido {
+    QString bico;              // the concentrator's nozzle code: BICOS lookup and CANAL
+    double valor = 0;          // amount, currency units (TOTAL_PAGAR)
+    double litros = 0;         // TOTAL_LITROS
+    double precoUnitario = 0;  // PRECO_UNITARIO, PRECO_UNITARIO_A
+    QDateTime data;            // DATA (its date part)
+    QDateTime hora;            // HORA
+    QDateTime tempo;           // TEMPO
+    qint32 registro = 0;       // REGISTRO
+    QString textoBruto;        // ST_FULL
+    QString cartao;            // CARTAO, empty without attendant identification
+    double encerrante = 0;     // totalizer after the fueling
+    int integridade = 0;       // INTEGRIDADE, CHECKSUM, RESULTADO: 0 or 1
+    int checksum = 0;
+    int resultado = 0;
+
+    // Companytec: amount and unit price as fixed point x 10,000; when set, valor and
+    // precoUnitario are ignored (the row gets them divided by 10,000, the adjusted
+    // litres are computed on the scaled numbers).
+    struct PontoFixo {
+        qint64 valor = 0;
+        qint64 preco = 0;
+    };
+    std::optional<PontoFixo> pontoFixo;
+
+    // Companytec: the date ("dd/mm/yyyy"), time ("hh:mm") and duration texts, read while
+    // storing (an unreadable date or time is an error of the duplicate check, an
+    // unreadable duration one of the insert). When set, data, hora and tempo are ignored.
+    struct Textos {
+        QString data;
+        QString hora;
+        QString tempo;
+    };
+    std::optional<Textos> textos;
+
+    // Hiro: its own totalizer rule, given the nozzle's MIL (may raise). Empty: the
+    // common rule on 'encerrante'.
+    std::function<CalculoAbastecimento::Encerrantes(qint64 mil)> regraEncerrante;
+
+    double valorGravado() const;   // TOTAL_PAGAR
+    double precoGravado() const;   // PRECO_UNITARIO
+};
+
+// What differs between the adapters when a fueling is stored.
+struct PerfilAdaptador {
+    QString textoDuplicado;                  // the fueling log line for a duplicate
+    std::function<void()> aposDuplicado;     // empty = nothing
+    std::function<void()> aposGravar;        // after a successful insert; empty = nothing
+    std::chrono::milliseconds pausa{0};      // after a storing attempt that was no duplicate
+    // An error in the nozzle lookup or the duplicate check (message, fueling).
+    // Empty = it leaves GravarAbastecimento to the poll cycle.
+    std::function<void(const QString&, const AbastecimentoLido&)> erroInicial;
+};
+
+namespace PerfisAdaptador {
+// Duplicate line "- Existe Registro Igual no Banco "; an early error becomes a
+// LogAutomacao.txt line and the fueling is not stored.
+PerfilAdaptador companytec();
+// Confirms the reading after a duplicate or an insert; pauses 1000 ms.
+PerfilAdaptador hiro(std::function<void()> confirmar);
+// Deletes the fueling from the concentrator after a duplicate or an insert.
+PerfilAdaptador vltech(std::function<void()> apagar);
+}
+
+// Stores one fueling as one BICOSABAST row: nozzle lookup, duplicate check, cost,
+// adjusted litres, totalizers, insert, tank flag; every outcome is a line on Memo1
+// (or, for an early Companytec error, in LogAutomacao.txt). Takes the database lock
+// for each statement sequence; raises only what the profile leaves to the cycle.
+void GravarAbastecimento(Tdm& dm, LogTela& memo1, const AbastecimentoLido& abastecimento,
+                         const PerfilAdaptador& perfil);
+
+// Memo1 is cleared when it holds 1000 lines or more.
+void AparaMemo1(LogTela& memo1);
