@@ -1,13 +1,14 @@
 #pragma once
 #include "command/FilaComandos.h"
+#include "service/ClienteRest.h"
 #include "station/ConexaoBanco.h"
 #include "station/Consulta.h"
 
 #include <QObject>
 #include <mutex>
 
-// The data module: the station connection, its named queries, the database lock and
-// the command queue. Created first at program start; lives for the whole run.
+// The data module: the station connection, its named queries, the database lock,
+// the command queue, the command server and the REST gate client. Created first at program start; lives for the whole run.
 class Tdm : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
     Consulta sqlBicosStatus;
 
     FilaComandos cdsEncerrante;
+    ClienteRest RESTDataBase;   // the REST gate of the connection check
     int FConcentrador = 0;
 
 private:
