@@ -13,6 +13,7 @@ public:
     ~ConexaoBanco();
 
     // Settings; the connection check replaces them from Config.ini before connecting.
+    // An empty password means the station's default password (senhaPadrao).
     QString servidor;
     int porta;
     QString banco;
@@ -23,15 +24,27 @@ public:
     void conectar();
     void desconectar();
     bool conectado() const;
-    bool sqlite() const;  // the embedded database is selected
+    bool sqlite() const;  // the embedded database: of the open session, else of the setting
 
-    // The SOCI session; only while connected, under the database lock.
+    // The SOCI session; only while connected, under the database lock. Raises Erro
+    // when not connected.
     soci::session& sessao();
     // The statement text as the connected backend needs it (SQLite lacks table hints and TOP).
     QString traduzir(const QString& sql) const;
-    // The ODBC connection string for the SQL Server settings.
+    // The SQLite translation on its own.
+    static QString traduzirParaSqlite(const QString& sql);
+    // The ODBC connection string for the SQL Server settings (password included:
+    // never log it).
     QString cadeiaOdbc() const;
+    // The SQLite file the server setting names, resolved against the station folder.
+    QString arquivoSqlite() const;
+
+    // Config.ini "CONEXAO": the ODBC driver name ("DRIVER_ODBC", plain) and the
+    // default password ("SENHA_PADRAO", enciphered with Crypt). Read at each use.
+    static QString driverOdbc();
+    static QString senhaPadrao();
 
 private:
     std::unique_ptr<soci::session> sessao_;
+    bool sqlite_ = false;  // backend of the open session
 };
