@@ -1,25 +1,49 @@
+#include "app/PastaPosto.h"
 #include "command/ServidorComandos.h"
+#include "station/BancoPosto.h"
 #include "station/uDM.h"
 #include "tests/command/ClienteLinha.h"
 
 #include <QNetworkInterface>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <memory>
 
-// The command server over real TCP on loopback, with a thread playing the adapter.
+// The command server over real TCP on loopback, with a thread playing the adapter and
+// the demo station in a real SQLite file for the nozzle lookup.
 class TstServidorComandos : public QObject {
     Q_OBJECT
+
+    void executarSql(const QString& sql)
+    {
+        auto lk = dm.travar();
+        dm.sqltemp.fechar();
+        dm.sqltemp.definirSql(sql);
+        dm.sqltemp.executar();
+    }
+
 private slots:
     void initTestCase()
     {
+        QVERIFY(pasta.isValid());
+        PastaPosto::definir(pasta.path());
+        criarBancoPosto(pasta.filePath(QStringLiteral("posto.db")), true);
+        dm.Conexao.servidor = QStringLiteral("sqlite:posto.db");
+        dm.Conexao.conectar();
+        executarSql(QStringLiteral("UPDATE BICOS SET TABELA_PRECO=' 3 ' WHERE NRBICO='005'"));
+        executarSql(QStringLiteral("UPDATE BICOS SET NRBICO='1234' WHERE NRBICO='004'"));
         QVERIFY(servidor.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         porta = servidor.porta();
         QVERIFY(porta != 0);
     }
-    void init() { dm.cdsEncerrante.esvaziar(); }
+    void init()
+    {
+        dm.cdsEncerrante.esvaziar();
+        dm.Conexao.conectar();
+    }
 
     void conexao_data()
     {
@@ -37,67 +61,100 @@ private slots:
         QVERIFY(!dm.cdsEncerrante.registro());
     }
 
-    void encerrante_data()
+    // Each command as queued, answered by the adapter with the totalizer or the result text.
+    void comando_data()
     {
         QTest::addColumn<QByteArray>("linha");
-        QTest::addColumn<double>("valor");
+        QTest::addColumn<double>("encerrante");
+        QTest::addColumn<QString>("retorno");
+        QTest::addColumn<QString>("comando");
         QTest::addColumn<QString>("bico");
+        QTest::addColumn<QString>("nrbico");
+        QTest::addColumn<double>("preco");
+        QTest::addColumn<double>("decimais");
+        QTest::addColumn<QString>("tabela");
         QTest::addColumn<QByteArray>("resposta");
-        QTest::newRow("totalizador") << QByteArray("|E|7|\n") << 123456.78 << "7" << QByteArray("123456,78\r\n");
-        QTest::newRow("menos um") << QByteArray("|E|7|\r\n") << -1.0 << "7" << QByteArray("-1\r\n");
-        QTest::newRow("texto fora das barras") << QByteArray("x|E|07|resto\n") << 1.5 << "07" << QByteArray("1,5\r\n");
-        QTest::newRow("campo vazio") << QByteArray("|E||7|\n") << 2.0 << "" << QByteArray("2\r\n");
-        QTest::newRow("mais de 100 campos") << "|E|7|" + QByteArray(300, 'x').replace("xxx", "xx|") + "\n"
-                                             << 3.0 << "7" << QByteArray("3\r\n");
-        QTest::newRow("bico cortado") << QByteArray("|E|12345678901|\n") << 4.0 << "1234567890" << QByteArray("4\r\n");
-        QTest::newRow("fora do ASCII") << QByteArray("|E|7\xc3\xa9|\n") << 5.0 << "7??" << QByteArray("5\r\n");
-        QTest::newRow("linha no limite") << QByteArray("|E|7|").leftJustified(ServidorComandos::tamanhoMaximoLinha, ' ') + "\r\n"
-                                          << 6.0 << "7" << QByteArray("6\r\n");
+        const auto e = [](const char* nome, const QByteArray& linha, double valor, const QString& bico,
+                          const QByteArray& resposta) {
+            QTest::newRow(nome) << linha << valor << QString() << "E" << bico << "" << 0.0 << 0.0 << "" << resposta;
+        };
+        e("totalizador", "|E|7|\n", 123456.78, "7", "123456,78\r\n");
+        e("menos um", "|E|7|\r\n", -1, "7", "-1\r\n");
+        e("texto fora das barras", "x|E|07|resto\n", 1.5, "07", "1,5\r\n");
+        e("campo vazio", "|E||7|\n", 2, "", "2\r\n");
+        e("mais de 100 campos", "|E|7|" + QByteArray(300, 'x').replace("xxx", "xx|") + "\n", 3, "7", "3\r\n");
+        e("bico cortado", "|E|12345678901|\n", 4, "1234567890", "4\r\n");
+        e("fora do ASCII", "|E|7\xc3\xa9|\n", 5, "7??", "5\r\n");
+        e("linha no limite", QByteArray("|E|7|").leftJustified(ServidorComandos::tamanhoMaximoLinha, ' ') + "\r\n",
+          6, "7", "6\r\n");
+        const auto p = [](const char* nome, const QByteArray& linha, const QString& retorno, const QString& comando,
+                          const QString& bico, const QString& nrbico, double preco, double decimais,
+                          const QString& tabela, const QByteArray& resposta) {
+            QTest::newRow(nome) << linha << 0.0 << retorno << comando << bico << nrbico << preco << decimais << tabela
+                                << resposta;
+        };
+        p("preco", "|P|1|5,899|3|\n", "Preco alterado", "P", "01", "1", 5.899, 3, "", "Preco alterado\r\n");
+        p("nivel 1, tabela", "|1|6|4,5|2|\r\n", "ok", "1", "06", "6", 4.5, 2, "2", "ok\r\n");
+        p("nivel 2, tabela aparada", "|2|005|6,1|3|\n", "ok", "2", "05", "005", 6.1, 3, "3", "ok\r\n");
+        p("quatro digitos", "|P|1234|1,0|0|\n", "ok", "P", "04", "1234", 1.0, 0, "", "ok\r\n");
+        p("bico ausente", "|P|99|5,899|3|\n", "falhou", "P", "", "99", 5.899, 3, "", "falhou\r\n");
+        p("decimais em 8 bits", "|P|1|5,899|259|\n", "ok", "P", "01", "1", 5.899, 3, "", "ok\r\n");
+        p("retorno fora do ASCII", "|P|1|5,899|3|\n", "Preço não alterado", "P", "01", "1", 5.899, 3, "",
+          "Pre?o n?o alterado\r\n");
     }
-    void encerrante()
+    void comando()
     {
         QFETCH(QByteArray, linha);
-        QFETCH(double, valor);
-        QFETCH(QString, bico);
-        QFETCH(QByteArray, resposta);
+        QFETCH(double, encerrante);
+        QFETCH(QString, retorno);
         std::vector<RegistroComando> recebidos;
         {
-            ConsumidorTeste adaptador(dm.cdsEncerrante, [valor](RegistroComando& r) { r.ENCERRANTE = valor; });
+            ConsumidorTeste adaptador(dm.cdsEncerrante, [encerrante, retorno](RegistroComando& r) {
+                r.ENCERRANTE = encerrante;
+                r.RETORNO = retorno;
+            });
             const Resposta r = enviarLinha(porta, linha);
             QVERIFY(r.fechou);
-            QCOMPARE(r.dados, resposta);
+            QTEST(r.dados, "resposta");
             recebidos = adaptador.recebidos();
         }
         QCOMPARE(recebidos.size(), size_t(1));
         const RegistroComando& c = recebidos.front();
-        QCOMPARE(c.COMANDO, QStringLiteral("E"));
-        QCOMPARE(c.BICO, bico);
-        QCOMPARE(c.PRECO, 0.0);
-        QCOMPARE(c.DECIMAL, 0.0);
-        QVERIFY(c.TABELA_PRECO.isEmpty());
-        QVERIFY(c.NRBICO.isEmpty());
+        QTEST(c.COMANDO, "comando");
+        QTEST(c.BICO, "bico");
+        QTEST(c.NRBICO, "nrbico");
+        QTEST(c.PRECO, "preco");
+        QTEST(c.DECIMAL, "decimais");
+        QTEST(c.TABELA_PRECO, "tabela");
         QVERIFY(!dm.cdsEncerrante.registro());  // the reply empties the queue
     }
 
     void semResposta_data()
     {
         QTest::addColumn<QByteArray>("linha");
-        QTest::newRow("sem barra inicial") << QByteArray("P|12|5,899|3\n");
-        QTest::newRow("preco com ponto") << QByteArray("|P|12|5.899|3|\n");
-        QTest::newRow("bico nao numerico") << QByteArray("|P|x|5,899|3|\n");
-        QTest::newRow("decimais nao numericos") << QByteArray("|1|12|5,899|y|\n");
-        QTest::newRow("sem preco") << QByteArray("|2|12|\n");
-        QTest::newRow("codigo desconhecido") << QByteArray("|X|1|\n");
-        QTest::newRow("codigo minusculo") << QByteArray("|e|1|\n");
-        QTest::newRow("linha vazia") << QByteArray("\n");
-        QTest::newRow("sem campos") << QByteArray("E 7\n");
-        QTest::newRow("conexao com sobra") << QByteArray("CONEXAO \n");
-        QTest::newRow("linha longa demais") << QByteArray("|E|7|").leftJustified(ServidorComandos::tamanhoMaximoLinha + 1, ' ') + "\n";
-        QTest::newRow("sem fim de linha") << QByteArray("|E|7|").leftJustified(3 * ServidorComandos::tamanhoMaximoLinha, ' ');
+        QTest::addColumn<bool>("semBanco");
+        QTest::newRow("sem barra inicial") << QByteArray("P|12|5,899|3\n") << false;
+        QTest::newRow("preco com ponto") << QByteArray("|P|1|5.899|3|\n") << false;
+        QTest::newRow("bico nao numerico") << QByteArray("|P|x|5,899|3|\n") << false;
+        QTest::newRow("decimais nao numericos") << QByteArray("|1|1|5,899|y|\n") << false;
+        QTest::newRow("sem preco") << QByteArray("|2|1|\n") << false;
+        QTest::newRow("codigo desconhecido") << QByteArray("|X|1|\n") << false;
+        QTest::newRow("codigo minusculo") << QByteArray("|e|1|\n") << false;
+        QTest::newRow("linha vazia") << QByteArray("\n") << false;
+        QTest::newRow("sem campos") << QByteArray("E 7\n") << false;
+        QTest::newRow("conexao com sobra") << QByteArray("CONEXAO \n") << false;
+        QTest::newRow("linha longa demais") << QByteArray("|E|7|").leftJustified(ServidorComandos::tamanhoMaximoLinha + 1, ' ') + "\n" << false;
+        QTest::newRow("sem fim de linha") << QByteArray("|E|7|").leftJustified(3 * ServidorComandos::tamanhoMaximoLinha, ' ') << false;
+        QTest::newRow("banco fora do ar") << QByteArray("|P|1|5,899|3|\n") << true;
     }
     void semResposta()
     {
         QFETCH(QByteArray, linha);
+        QFETCH(bool, semBanco);
+        if (semBanco) {
+            auto lk = dm.travar();
+            dm.Conexao.desconectar();
+        }
         // A processed record left by an earlier command must survive a refused line.
         RegistroComando antes;
         antes.BICO = QStringLiteral("anterior");
@@ -195,6 +252,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir pasta;
     Tdm dm;
     ServidorComandos servidor{dm};
     quint16 porta = 0;
