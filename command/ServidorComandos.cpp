@@ -27,7 +27,7 @@ struct ServidorComandos::Ativacao {
     void recolherEncerradas()
     {
         std::lock_guard lk(trava);
-        std::erase_if(conexoes, [](const std::unique_ptr<QThread>& t) { return t->isFinished(); });
+        std::erase_if(conexoes, [](const std::unique_ptr<QThread>& t) { return t->isFinished() && t->wait(); });
     }
 };
 
@@ -118,7 +118,8 @@ bool ServidorComandos::ativar(const QHostAddress& endereco, quint16 porta)
     std::promise<bool> escutando;
     std::future<bool> resultado = escutando.get_future();
     Tdm& dm = dm_;
-    a->aceitador.reset(QThread::create([&dm, a, endereco, porta, &escutando] {
+    // The promise travels with the thread: set_value may still be running when ativar returns.
+    a->aceitador.reset(QThread::create([&dm, a, endereco, porta, escutando = std::move(escutando)]() mutable {
         Escuta servidor([&dm, &a](qintptr descritor) {
             std::unique_ptr<QThread> t(QThread::create([&dm, a, descritor] { atender(dm, *a, descritor); }));
             t->start();
