@@ -101,6 +101,23 @@ void escreverLinha(QTcpSocket& s, const QString& texto, const std::atomic<bool>&
     }
 }
 
+constexpr int maximoCampos = 100;
+
+// Fields of a command line: the texts between consecutive bars, at most 100.
+QStringList separarCampos(const QString& linha)
+{
+    // Text before the first bar and after the last one is no field; two bars in a row
+    // hold an empty field.
+    QStringList campos = linha.split(QLatin1Char('|'));
+    if (campos.size() < 3)
+        return {};
+    campos.removeFirst();
+    campos.removeLast();
+    if (campos.size() > maximoCampos)
+        campos.resize(maximoCampos);
+    return campos;
+}
+
 } // namespace
 
 ServidorComandos::ServidorComandos(Tdm& dm, QObject* parent) : QObject(parent), dm_(dm) {}
@@ -172,20 +189,6 @@ bool ServidorComandos::ativo() const
 quint16 ServidorComandos::porta() const
 {
     return ativacao_ ? ativacao_->porta : 0;
-}
-
-QStringList ServidorComandos::separarCampos(const QString& linha)
-{
-    // Text before the first bar and after the last one is no field; two bars in a row
-    // hold an empty field.
-    QStringList campos = linha.split(QLatin1Char('|'));
-    if (campos.size() < 3)
-        return {};
-    campos.removeFirst();
-    campos.removeLast();
-    if (campos.size() > maximoCampos)
-        campos.resize(maximoCampos);
-    return campos;
 }
 
 std::optional<RegistroComando> ServidorComandos::montarComando(Tdm& dm, const QStringList& campos)

@@ -19,6 +19,7 @@ public:
     explicit ServidorComandos(Tdm& dm, QObject* parent = nullptr);
     ~ServidorComandos() override;
 
+    // ativar and desativar belong to one thread (the main thread in the program).
     // Listens on the given IPv4 address only. An active server is left as it is, so a
     // repeated start never binds twice. Returns whether the server listens.
     bool ativar(const QHostAddress& endereco = QHostAddress(QStringLiteral("127.0.0.1")),
@@ -29,17 +30,12 @@ public:
     bool ativo() const;
     quint16 porta() const;  // the bound port while active (useful after binding port 0)
 
-    // Fields of a command line: the texts between consecutive bars, at most 100.
-    static QStringList separarCampos(const QString& linha);
-
     static constexpr int tamanhoMaximoLinha = 16384;
-    static constexpr int maximoCampos = 100;
     static constexpr int esperaDesativacaoMs = 20000;
 
 private:
     struct Ativacao;
 
-    static void aceitar(Tdm& dm, std::shared_ptr<Ativacao> a);
     static void atender(Tdm& dm, Ativacao& a, qintptr descritor);
     // The queue record for a command line, or nothing when the line holds no command.
     // Raises on a field that does not convert or a failed nozzle lookup.
