@@ -1,5 +1,6 @@
 #pragma once
 #include "command/FilaComandos.h"
+#include "command/ServidorComandos.h"
 #include "service/ClienteRest.h"
 #include "station/ConexaoBanco.h"
 #include "station/Consulta.h"
@@ -8,9 +9,12 @@
 #include <mutex>
 
 // The data module: the station connection, its named queries, the database lock,
-// the command queue, the command server and the REST gate client. Created first at program start; lives for the whole run.
+// the command queue, the command server and the REST gate client. Created first at
+// program start; lives for the whole run.
 class Tdm : public QObject {
     Q_OBJECT
+    std::recursive_mutex trava_;  // first, so it outlives everything that takes it
+
 public:
     explicit Tdm(QObject* parent = nullptr);
     ~Tdm() override;
@@ -34,7 +38,6 @@ public:
     FilaComandos cdsEncerrante;
     ClienteRest RESTDataBase;   // the REST gate of the connection check
     int FConcentrador = 0;
-
-private:
-    std::recursive_mutex trava_;
+    // Last, so that it stops (and its threads end) before the queries go.
+    ServidorComandos IdTCPServer1{*this};
 };

@@ -7,6 +7,7 @@
 #include "app/PastaPosto.h"
 #include "app/SenhaConfiguracao.h"
 #include "app/uPrincipal.h"
+#include "app/Temporizador.h"
 #include "station/uDM.h"
 
 #include <QCheckBox>
