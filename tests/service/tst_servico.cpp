@@ -1,0 +1,357 @@
+// The station service's start, stop, poll tick and connection check, on the real main
+// window (offscreen) with a real SQLite station database and a real brimo-rest gate.
+#include "../station/PostoTeste.h"
+#include "../tools/ServidorRestTeste.h"
+
+#include "app/ArquivoIni.h"
+#include "app/Erro.h"
+#include "app/LogTela.h"
+#include "app/MyUtil.h"
+#include "app/Temporizador.h"
+#include "app/uPrincipal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpSocket>
+#include <QTextBlock>
+#include <QtTest>
+
+namespace {
+
+const QString Usuario = QStringLiteral("posto");
+const QString Senha = QStringLiteral("s3nh@;certa");
+
+struct Linha {
+    QString texto;  // without the time stamp
+    QColor cor;
+    bool operator==(const Linha& o) const { return texto == o.texto && cor == o.cor; }
+};
+
+QList<Linha> linhas(const QPlainTextEdit* caixa)
+{
+    QList<Linha> r;
+    for (QTextBlock b = caixa->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().isEmpty())
+            continue;
+        const QColor cor = b.begin().fragment().charFormat().foreground().color();
+        r.append({b.text().mid(19), cor});
+    }
+    return r;
+}
+
+// An adapter that records what the service asks of it.
+struct AdaptadorTeste : Adaptador {
+    explicit AdaptadorTeste(TForm1& f) : f(f) {}
+    void conectar(bool COMANDO) override
+    {
+        chamadas << QStringLiteral("conectar %1").arg(COMANDO);
+        if (falharConexao)
+            throw Erro(QStringLiteral("sem link"));
+    }
+    void ajustarCalendario() override { chamadas << QStringLiteral("calendario"); }
+    void processar() override
+    {
+        chamadas << QStringLiteral("processar");
+        intervaloNoCiclo = f.Timer1->interval();
+        if (falharCiclo)
+            throw Erro(QStringLiteral("ciclo falhou"));
+    }
+    void fecharPorta() override { chamadas << QStringLiteral("fecharPorta"); }
+
+    TForm1& f;
+    QStringList chamadas;
+    int intervaloNoCiclo = -1;
+    bool falharConexao = false;
+    bool falharCiclo = false;
+};
+
+bool escutando5088()
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, 5088);
+    if (!s.waitForConnected(3000))
+        return false;
+    s.write("CONEXAO\n");
+    return s.waitForReadyRead(3000) && s.readAll() == "OK\r\n";
+}
+
+}
+
+class TstServico : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PostoTeste> posto;
+    ServidorRestTeste rest;
+    std::unique_ptr<TForm1> f;
+    AdaptadorTeste* adaptador = nullptr;
+
+    QString geral() const { return posto->pasta.filePath(QStringLiteral("ConfigGeral.ini")); }
+    QString banco() const { return posto->pasta.filePath(QStringLiteral("Config.ini")); }
+
+    static void cifrar(const QString& arquivo, const QString& chave, const QString& valor)
+    {
+        ArquivoIni(arquivo).gravarTexto(QStringLiteral("DADOS"), chave, TUtil::Crypt(QStringLiteral("C"), valor));
+    }
+
+    void postoConfigurado(int concentrador, int comunicacao, const QString& portaCom = {})
+    {
+        ArquivoIni ini(geral());
+        ini.gravarInteiro(QStringLiteral("POSTO"), QStringLiteral("CONCENTRADOR"), concentrador);
+        ini.gravarInteiro(QStringLiteral("POSTO"), QStringLiteral("COMUNICACAO"), comunicacao);
+        ini.gravarTexto(QStringLiteral("POSTO"), QStringLiteral("PORTACOM"), portaCom);
+        ini.gravarTexto(QStringLiteral("POSTO"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    }
+
+    QList<Linha> status() const { return linhas(f->MemoLog); }
+    bool logVisivel() const { return f->pcPrincipal->isTabVisible(f->pcPrincipal->indexOf(f->tabLog)); }
+
+private slots:
+    void init()
+    {
+        posto = std::make_unique<PostoTeste>();
+        rest.iniciar(posto->pasta.filePath(QStringLiteral("posto.db")), Usuario, Senha);
+        cifrar(geral(), QStringLiteral("SERVIDOR"), QStringLiteral("127.0.0.1"));
+        cifrar(geral(), QStringLiteral("PORTA"), QString::number(rest.porta));
+        cifrar(geral(), QStringLiteral("API_U"), Usuario);
+        cifrar(geral(), QStringLiteral("API_S"), Senha);
+        cifrar(banco(), QStringLiteral("SERVIDOR"), QStringLiteral("sqlite:posto.db"));
+        cifrar(banco(), QStringLiteral("PORTA"), QStringLiteral("0"));
+        cifrar(banco(), QStringLiteral("BANCO"), QStringLiteral("BRIMO"));
+        cifrar(banco(), QStringLiteral("USUARIO"), QStringLiteral("sa"));
+        postoConfigurado(1, 0);
+        posto->dm.Conexao.desconectar();
+        f = std::make_unique<TForm1>(posto->dm);
+        auto a = std::make_unique<AdaptadorTeste>(*f);
+        adaptador = a.get();
+        f->adaptadores[0] = std::move(a);
+        f->adaptadores[4] = std::make_unique<AdaptadorTeste>(*f);
+    }
+
+    void cleanup()
+    {
+        if (f->btnIniciar->text() != QLatin1String("Iniciar"))
+            f->ControlarServico(QStringLiteral("P"));
+        posto->dm.IdTCPServer1.desativar();
+        f.reset();
+        rest.parar();
+        posto.reset();
+    }
+
+    void verificacaoInterativa_data()
+    {
+        QTest::addColumn<QString>("estrago");
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<QColor>("cor");
+        QTest::addColumn<QString>("conectado");
+        QTest::newRow("ambos no ar") << "" << " - Conectado ao Servidor..." << LogTela::Verde << "S";
+        QTest::newRow("rest parado") << "rest" << " - Erro de Conexão ao Servidor..." << LogTela::Vermelho << "N";
+        QTest::newRow("senha errada") << "senha" << " - Erro de Conexão ao Servidor..." << LogTela::Vermelho << "N";
+        QTest::newRow("sem configuracao") << "arquivos" << " - Servidor Não Encontrado..." << LogTela::Vermelho << "N";
+        QTest::newRow("porta nao numerica") << "porta" << " - Servidor Não Encontrado..." << LogTela::Vermelho << "N";
+        QTest::newRow("cifra invalida") << "cifra" << " - Servidor Não Encontrado..." << LogTela::Vermelho << "N";
+        QTest::newRow("banco inexistente") << "banco" << " - Servidor Não Encontrado..." << LogTela::Vermelho << "N";
+    }
+    void verificacaoInterativa()
+    {
+        QFETCH(QString, estrago);
+        QFETCH(QString, linha);
+        QFETCH(QColor, cor);
+        QFETCH(QString, conectado);
+        if (estrago == QLatin1String("rest"))
+            rest.parar();
+        else if (estrago == QLatin1String("senha"))
+            cifrar(geral(), QStringLiteral("API_S"), QStringLiteral("outra"));
+        else if (estrago == QLatin1String("arquivos"))
+            QVERIFY(QFile::remove(geral()) && QFile::remove(banco()));
+        else if (estrago == QLatin1String("porta"))
+            cifrar(banco(), QStringLiteral("PORTA"), QStringLiteral("14x3"));
+        else if (estrago == QLatin1String("cifra"))
+            ArquivoIni(banco()).gravarTexto(QStringLiteral("DADOS"), QStringLiteral("SERVIDOR"), QStringLiteral("Z1Q"));
+        else if (estrago == QLatin1String("banco"))
+            cifrar(banco(), QStringLiteral("SERVIDOR"), QStringLiteral("sqlite:nao-existe.db"));
+        f->vBancoAtivo = true;
+
+        f->VerificarConexao(QStringLiteral("I"));
+
+        const QList<Linha> esperado{{QStringLiteral(" - Verificação de Conexão Com o Servidor..."), LogTela::Preto},
+                                    {linha, cor}};
+        QCOMPARE(status(), esperado);
+        QCOMPARE(f->vConctado, conectado);
+        // Interactive checks leave the gate alone unless they fail with an error.
+        QCOMPARE(f->vBancoAtivo, !linha.contains(QStringLiteral("Não Encontrado")));
+    }
+
+    // Every periodic check asks the gate again: with both servers up the gate opens on
+    // every tick, and a gate server that stops closes it at the next one.
+    void verificacaoPeriodica()
+    {
+        for (int tique = 0; tique < 3; ++tique) {
+            f->VerificarConexao(QStringLiteral("A"));
+            QVERIFY2(f->vBancoAtivo, qPrintable(QStringLiteral("tique %1").arg(tique)));
+        }
+        QVERIFY(status().isEmpty());
+        rest.parar();
+        f->VerificarConexao(QStringLiteral("A"));
+        QVERIFY(!f->vBancoAtivo);
+        QCOMPARE(f->vConctado, QStringLiteral("N"));
+        QVERIFY(status().isEmpty());
+    }
+
+    void verificacaoPeriodicaSemContribuinte()
+    {
+        posto->dm.Conexao.conectar();
+        posto->executar(QStringLiteral("delete from contribuinte"));
+        f->VerificarConexao(QStringLiteral("A"));
+        QVERIFY(!f->vBancoAtivo);
+        QCOMPARE(f->vConctado, QStringLiteral("S"));
+    }
+
+    void verificacaoPeriodicaSemServidor()
+    {
+        cifrar(geral(), QStringLiteral("PORTA"), QString());
+        f->VerificarConexao(QStringLiteral("A"));
+        QCOMPARE(status(), (QList<Linha>{{QStringLiteral(" - Servidor Não Encontrado..."), LogTela::Vermelho}}));
+        QVERIFY(!f->vBancoAtivo);
+    }
+
+    // A vendor without an adapter: the service runs, ticks check the connection only.
+    void inicioSemAdaptadorEParada()
+    {
+        f->btnIniciarClick();
+        const QList<Linha> esperado{
+            {QStringLiteral(" - Inicializando..."), LogTela::Preto},
+            {QStringLiteral(" - Verificação de Conexão Com o Servidor..."), LogTela::Preto},
+            {QStringLiteral(" - Conectado ao Servidor..."), LogTela::Verde},
+            {QStringLiteral(" - Inicializado Serviço do Posto ..."), LogTela::Preto},
+            {QStringLiteral(" - Serviço do Posto Inicializado..."), LogTela::Verde}};
+        QCOMPARE(status(), esperado);
+        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Parar"));
+        QVERIFY(!f->btnConfigurar->isEnabled());
+        QVERIFY(logVisivel());
+        QVERIFY(f->Timer1->isActive());
+        QCOMPARE(f->Timer1->interval(), 2000);
+        QVERIFY(f->TimerMemoria->isActive());
+        QVERIFY(escutando5088());
+        QVERIFY(f->vIP.isEmpty());
+
+        f->Timer1Timer();
+        QCOMPARE(f->Timer1->interval(), 2000);
+        QVERIFY(adaptador->chamadas.isEmpty());
+
+        f->btnIniciarClick();
+        QCOMPARE(status().last(), (Linha{QStringLiteral(" - Serviço do Posto Parado..."), LogTela::Vermelho}));
+        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+        QVERIFY(f->btnConfigurar->isEnabled());
+        QVERIFY(!logVisivel());
+        QVERIFY(!f->Timer1->isActive());
+        QCOMPARE(f->Timer1->interval(), 0);
+        QVERIFY(!f->TimerMemoria->isActive());
+        QVERIFY(!escutando5088());
+        QVERIFY(!posto->dm.Conexao.conectado());
+        QVERIFY(!posto->dm.RESTDataBase.ativo());
+    }
+
+    // The poll timer through the service's life with an adapter.
+    void temporizadorComAdaptador()
+    {
+        postoConfigurado(0, 0);
+        f->btnIniciarClick();
+        QCOMPARE(status().last(),
+                 (Linha{QStringLiteral(" - Protocolo Companytec IP 127.0.0.1 ..."), LogTela::Azul}));
+        QCOMPARE(adaptador->chamadas, (QStringList{"conectar 0", "calendario"}));
+        QVERIFY(f->Timer1->isActive());
+        QCOMPARE(f->Timer1->interval(), 10000);
+        QCOMPARE(f->vTipo, QStringLiteral("0"));
+        QCOMPARE(f->vIP, QStringLiteral("127.0.0.1"));
+        QCOMPARE(f->EditPorta->text(), QStringLiteral("NENHUM"));
+
+        f->Timer1Timer();
+        QCOMPARE(adaptador->intervaloNoCiclo, 0);
+        QCOMPARE(f->Timer1->interval(), 2000);
+        QVERIFY(!f->Funcionando);
+
+        adaptador->falharCiclo = true;
+        QVERIFY_THROWS_EXCEPTION(Erro, f->Timer1Timer());
+        QCOMPARE(f->Timer1->interval(), 2000);
+        QVERIFY(f->Timer1->isActive());
+
+        // A closed gate runs no cycle and leaves the interval as it was.
+        rest.parar();
+        f->Timer1->setInterval(1234);
+        f->Timer1Timer();
+        QCOMPARE(f->Timer1->interval(), 1234);
+        QCOMPARE(adaptador->chamadas.count(QStringLiteral("processar")), 2);
+    }
+
+    void erroDeConexaoDoAdaptador()
+    {
+        postoConfigurado(0, 0);
+        adaptador->falharConexao = true;
+        f->btnIniciarClick();
+        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Parar"));
+        QCOMPARE(f->Timer1->interval(), 10000);  // set again by the clock step
+        QVERIFY(f->logAbastecimentos->texto().endsWith(QLatin1String("- Erro ao ConectarCompanyTec: sem link")));
+    }
+
+    // A serial medium with an empty port field fails half-way: the server keeps
+    // listening, and a later start leaves it as it is instead of binding twice.
+    void serialSemPorta()
+    {
+        postoConfigurado(0, 1, QString());
+        f->btnIniciarClick();
+        const QList<Linha> log = status();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log[0].texto.startsWith(QStringLiteral(" - Erro ao Iniciar o Serviço...'' não é um valor inteiro válido")));
+        QCOMPARE(log[0].cor, LogTela::Vermelho);
+        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+        QVERIFY(f->Timer1->isActive());
+        QVERIFY(escutando5088());
+
+        postoConfigurado(0, 1, QStringLiteral("3"));
+        f->btnIniciarClick();
+        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Parar"));
+        QCOMPARE(f->vPorta, 3);
+        QVERIFY(f->vIP.isEmpty());
+        QCOMPARE(f->EditPorta->text(), QStringLiteral("COM3"));
+        QVERIFY(escutando5088());
+    }
+
+    void inicioComVerificacaoFalha()
+    {
+        rest.parar();
+        f->btnIniciarClick();
+        const QList<Linha> esperado{
+            {QStringLiteral(" - Inicializando..."), LogTela::Preto},
+            {QStringLiteral(" - Verificação de Conexão Com o Servidor..."), LogTela::Preto},
+            {QStringLiteral(" - Erro de Conexão ao Servidor..."), LogTela::Vermelho},
+            {QStringLiteral(" - Serviço do Posto Parado..."), LogTela::Vermelho}};
+        QCOMPARE(status(), esperado);
+        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+        QVERIFY(!escutando5088());
+    }
+
+    void paradaFechaPortaSoDoVLTech_data()
+    {
+        QTest::addColumn<int>("concentrador");
+        QTest::addColumn<int>("fechamentos");
+        QTest::newRow("companytec") << 0 << 0;
+        QTest::newRow("vltech") << 4 << 1;
+    }
+    void paradaFechaPortaSoDoVLTech()
+    {
+        QFETCH(int, concentrador);
+        QFETCH(int, fechamentos);
+        postoConfigurado(concentrador, 0);
+        f->btnIniciarClick();
+        f->btnIniciarClick();
+        auto* vltech = static_cast<AdaptadorTeste*>(f->adaptadores[4].get());
+        QCOMPARE(int(vltech->chamadas.count(QStringLiteral("fecharPorta"))), fechamentos);
+        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+    }
+};
+
+QTEST_MAIN(TstServico)
+#include "tst_servico.moc"
