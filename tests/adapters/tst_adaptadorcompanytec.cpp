@@ -6,19 +6,17 @@
 #include "app/LogAutomacao.h"
 #include "app/LogTela.h"
 #include "app/Regional.h"
+#include "app/Temporizador.h"
 #include "tests/station/PostoTeste.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include "app/Temporizador.h"
 
 #include "CenarioSimulador.h"
 
