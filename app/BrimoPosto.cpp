@@ -1,4 +1,5 @@
 // Program start: single-instance guard, then Tdm, TForm1 and TdmAtualiza in this order.
+#include "adapters/companytec/AdaptadorCompanytec.h"
 #include "app/AplicacaoPosto.h"
 #include "app/Erro.h"
 #include "app/MyUtil.h"
@@ -7,6 +8,7 @@
 #include "app/SemTela.h"
 #include "app/SenhaConfiguracao.h"
 #include "app/uPrincipal.h"
+#include "station/PrecoProduto.h"
 #include "station/uDM.h"
 #include "update/udmAtualiza.h"
 
@@ -86,6 +88,8 @@ int main(int argc, char* argv[])
 
     Tdm dm;
     TForm1 form(dm);
+    form.adaptadores[0] = std::make_unique<AdaptadorCompanytec>(
+        form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
     TdmAtualiza dmAtualiza;
     form.show();
     return app.exec();

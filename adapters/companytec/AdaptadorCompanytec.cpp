@@ -4,18 +4,22 @@
 #include "app/LogAutomacao.h"
 #include "app/LogTela.h"
 #include "app/Regional.h"
+#include "app/Temporizador.h"
+#include "station/Abastecimento.h"
+#include "station/ValidacaoData.h"
 #include "station/uDM.h"
 
 #include <QLabel>
 #include <QThread>
-#include "app/Temporizador.h"
 
 namespace {
 
 constexpr int IntervaloSerial = 3000;
 constexpr int IntervaloRede = 10000;
 constexpr int LeiturasEncerrante = 5;
-const QString SemAbastecimento = QStringLiteral("SEM ABASTECIMENTO");
+const QString SemCanal = QStringLiteral("00");   // no fueling
+const QString DuasCasas = QStringLiteral("###,###,##0.00");
+const QString TresCasas = QStringLiteral("###,###,##0.000");
 
 // BICO as the concentrator's 8-bit nozzle number: hexadecimal ("0A" is 10). Raises
 // when it is not hexadecimal.
@@ -41,9 +45,27 @@ double encerranteDaResposta(const QString& resposta, double anterior)
     return Regional::tentarLerNumero(resposta.mid(5, 6) + QLatin1Char(',') + resposta.mid(11, 2), valor) ? valor : 0;
 }
 
-QString literalSql(QString texto)
+double escala(int64_t pontoFixo)
 {
-    return QLatin1Char('\'') + texto.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return static_cast<double>(pontoFixo) / 10000;
+}
+
+// The values GravarAbastecimento stores for a Companytec record.
+AbastecimentoLido paraGravar(const CompanytecAbast& a, const QString& cartao)
+{
+    AbastecimentoLido g;
+    g.bico = a.Canal;
+    g.pontoFixo = AbastecimentoLido::PontoFixo{a.total_dinheiro, a.PU};
+    g.litros = a.total_litros;
+    g.textos = AbastecimentoLido::Textos{a.data, a.hora, a.tempo};
+    g.registro = a.registro;
+    g.textoBruto = a.st_full;
+    g.cartao = cartao;
+    g.encerrante = a.Encerrante;
+    g.integridade = a.integridade != 0 ? 1 : 0;
+    g.checksum = a.checksum != 0 ? 1 : 0;
+    g.resultado = a.value != 0 ? 1 : 0;
+    return g;
 }
 
 }  // namespace
@@ -100,19 +122,52 @@ void AdaptadorCompanytec::ProcessarCompanyTec()
 {
     amb_.estado.Funcionando = true;
     CompanytecAbast lido;   // the cycle's fueling (amount 0: none)
+    QString cartao;
     QString statusLeitura;
     try {
         passoComando();
-        statusLeitura = lido.total_dinheiro == 0 ? SemAbastecimento : QString();
+        lerAbastecimento(lido, cartao);
+        statusLeitura = lido.total_dinheiro == 0 ? StatusLeitura::SemAbastecimento : QString();
     } catch (const std::exception& x) {
         statusLeitura = mensagemDe(x);
         LogAutomacao::adicionar(QStringLiteral("-Erro Ler Abastecimento, ") + statusLeitura
                                 + QStringLiteral(" Registro: ") + QString::number(lido.registro));
     }
-    // Closing log step.
-    if (!statusLeitura.isEmpty() && statusLeitura != SemAbastecimento)
-        LogAutomacao::adicionar(QLatin1Char('-') + statusLeitura);
+    if (statusLeitura.isEmpty())
+        GravarAbastecimento(amb_.dm, amb_.memo1, paraGravar(lido, cartao), PerfisAdaptador::companytec());
+    StatusLeitura::registrar(statusLeitura);
     passoStatus();
+}
+
+void AdaptadorCompanytec::lerAbastecimento(CompanytecAbast& lido, QString& cartao)
+{
+    const bool identificado = amb_.estado.vIdentFid;
+    if (identificado) {
+        const CompanytecAbastFid fid = dll_.LeAbastecimentoFid2();
+        if (fid.abast.Canal == SemCanal)
+            return;
+        fid.copiarPara(lido, cartao);
+    } else {
+        lido = dll_.LeAbastecimento();
+        if (lido.Canal == SemCanal)
+            return;
+    }
+
+    LogTela& memo1 = amb_.memo1;
+    memo1.adicionar(QString());
+    if (identificado) {
+        memo1.adicionarComHora(QStringLiteral("- Lendo Abastec. com IDF "));
+        memo1.adicionar(QStringLiteral("Cartão: ") + cartao);
+    } else {
+        memo1.adicionarComHora(QStringLiteral("- Lendo Abastecimento "));
+    }
+    memo1.adicionar(QStringLiteral("R$: ") + Regional::formatarNumero(DuasCasas, escala(lido.total_dinheiro)));
+    memo1.adicionar(QStringLiteral("LT: ") + Regional::formatarNumero(TresCasas, lido.total_litros));
+    memo1.adicionar(QStringLiteral("PU: ") + Regional::formatarNumero(TresCasas, escala(lido.PU)));
+    memo1.adicionar(QStringLiteral("Canal: ") + lido.Canal);
+    lido.data = ValidacaoData::validar(memo1, lido.data);
+    memo1.adicionar(QStringLiteral("Data: ") + lido.data);
+    memo1.adicionar(QStringLiteral("Hora: ") + lido.hora);
 }
 
 void AdaptadorCompanytec::passoComando()
@@ -198,7 +253,7 @@ void AdaptadorCompanytec::gravarStatus(int posicao, const QString& palavra)
     auto lk = amb_.dm.travar();
     Consulta& q = amb_.dm.qryUpdateStatus;
     q.fechar();
-    q.definirSql(QStringLiteral("update BICOSAP  set status=") + literalSql(palavra)
+    q.definirSql(QStringLiteral("update BICOSAP  set status=") + Consulta::literal(palavra)
                  + QStringLiteral(" where POSICAO_ST_CONCENTRADOR=") + QString::number(posicao));
     q.executar();
 }

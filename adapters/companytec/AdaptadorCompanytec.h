@@ -32,6 +32,9 @@ private:
     void alterarPreco(const RegistroComando& r);
     void alterarPrecoNivel(const RegistroComando& r, int nivel);
     void lerEncerrante(const RegistroComando& r);
+    // The fueling step: reads at most one fueling into 'lido' (the card apart) and
+    // shows it on Memo1 with its validated date. Nothing when Canal is "00".
+    void lerAbastecimento(CompanytecAbast& lido, QString& cartao);
     void passoStatus();
     void gravarStatus(int posicao, const QString& palavra);
 

@@ -1,22 +1,22 @@
-// The Companytec adapter's link, clock and command step against the stand-in library.
+// The Companytec adapter's link, clock and poll cycle against the stand-in library
+// and a real station database.
 #include "adapters/companytec/AdaptadorCompanytec.h"
 #include "app/CodigoPagina.h"
 #include "app/Erro.h"
+#include "app/LogAutomacao.h"
 #include "app/LogTela.h"
-#include "app/PastaPosto.h"
-#include "station/uDM.h"
+#include "app/Regional.h"
+#include "app/Temporizador.h"
+#include "tests/station/PostoTeste.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include "app/Temporizador.h"
 
 #include "CenarioSimulador.h"
 
@@ -25,9 +25,11 @@ class TstAdaptadorCompanytec : public QObject {
 
     CenarioSimulador cenario_;
 
-    // The service's pieces an adapter works on, fresh for each test.
+    // The service's pieces an adapter works on, fresh for each test, over a fresh
+    // demonstration station database.
     struct Posto {
-        Tdm dm;
+        PostoTeste banco;
+        Tdm& dm = banco.dm;
         EstadoPosto estado;
         QPlainTextEdit caixa;
         LogTela memo1{&caixa};
@@ -59,14 +61,81 @@ class TstAdaptadorCompanytec : public QObject {
         }
     };
 
-    QString logAutomacao() const
+    static QString logAutomacao()
     {
-        QFile f(QDir(cenario_.pasta()).filePath(QStringLiteral("LogAutomacao.txt")));
+        QFile f(LogAutomacao::caminho());
         return f.open(QIODevice::ReadOnly) ? CodigoPagina::decodificar(f.readAll()) : QString();
+    }
+    // LogAutomacao.txt's lines without their time stamps.
+    static QStringList linhasArquivo()
+    {
+        QStringList r;
+        for (const QString& l : logAutomacao().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            r << l.mid(19);
+        return r;
+    }
+    // Memo1's lines, a leading time stamp shown as "@".
+    static QStringList linhasMemo(const LogTela& memo1)
+    {
+        static const QRegularExpression carimbo(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+        if (memo1.linhas() == 0)
+            return {};
+        QStringList r;
+        for (QString l : memo1.texto().split(QLatin1Char('\n')))
+            r << l.replace(carimbo, QStringLiteral("@"));
+        return r;
+    }
+    // The 42 BICOSAP status words by position.
+    static QStringList statusBicosap(Posto& p)
+    {
+        QStringList r;
+        for (int posicao = 1; posicao <= DllCompanytec::Posicoes; ++posicao)
+            r << p.banco.consultar(QStringLiteral("select status from BICOSAP where POSICAO_ST_CONCENTRADOR=%1").arg(posicao))
+                     .campoTexto(QStringLiteral("status"));
+        return r;
+    }
+    static qint64 linhasGravadas(Posto& p) { return p.banco.contar(QStringLiteral("BICOSABAST")); }
+    // The stored fueling's columns against the expected values.
+    static void conferirLinha(Posto& p, const QVariantMap& esperado)
+    {
+        Consulta& linha = p.banco.consultar(QStringLiteral("select * from BICOSABAST"));
+        for (auto it = esperado.begin(); it != esperado.end(); ++it) {
+            const QString& coluna = it.key();
+            switch (it.value().typeId()) {
+            case QMetaType::Double:
+                QVERIFY2(qFuzzyCompare(linha.campoReal(coluna), it.value().toDouble()),
+                         qPrintable(coluna + QLatin1Char('=') + QString::number(linha.campoReal(coluna), 'g', 15)));
+                break;
+            case QMetaType::Int:
+                QVERIFY2(linha.campoInteiro(coluna) == it.value().toInt(), qPrintable(coluna));
+                break;
+            case QMetaType::QDateTime:
+                QVERIFY2(linha.campoDataHora(coluna) == it.value().toDateTime(),
+                         qPrintable(coluna + QLatin1Char('=') + linha.campoDataHora(coluna).toString(Qt::ISODate)));
+                break;
+            default:
+                QVERIFY2(linha.campoTexto(coluna) == it.value().toString(),
+                         qPrintable(coluna + QLatin1Char('=') + linha.campoTexto(coluna)));
+            }
+        }
+    }
+
+    static QDateTime hora(int h, int m, int s = 0) { return Regional::horaDoDia(QTime(h, m, s)); }
+
+    // One fueling of a scenario, on nozzle '02' (station nozzle 002) unless changed.
+    static QJsonObject abastecimento(QJsonObject mudancas = {})
+    {
+        QJsonObject a{{"bico", "02"},       {"valor", 100.0},      {"litros", 16.669},
+                      {"precoUnitario", 5.999}, {"duracao", "00:01:20"}, {"data", "15/03/2024"},
+                      {"hora", "14:35"},    {"textoBruto", "CT02 0100000 16669 5999"},
+                      {"registro", 1234},   {"encerrante", 123456.78}, {"integridade", 1},
+                      {"checksum", 0},      {"resultado", 1},      {"cartao", "0000000000001234"}};
+        for (auto it = mudancas.begin(); it != mudancas.end(); ++it)
+            a[it.key()] = it.value();
+        return a;
     }
 
 private slots:
-    void initTestCase() { PastaPosto::definir(cenario_.pasta()); }
 
     void comandoDePreco_data()
     {
@@ -119,9 +188,11 @@ private slots:
     }
 
     // A price change the tables could not follow is answered, not repeated every cycle.
+    // It fails the reading step of its cycle like any reading error; the fueling waits
+    // for the next cycle.
     void escrituracaoQueFalha()
     {
-        cenario_.usar({});
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
         Posto p;
         p.erroEscrituracao = QStringLiteral("tabela de preços indisponível");
         p.comando(QStringLiteral("P"), QStringLiteral("01"), 5.899, 3);
@@ -130,9 +201,234 @@ private slots:
         const RegistroComando r = *p.dm.cdsEncerrante.registro();
         QCOMPARE(r.PROCESSADO, "P");
         QCOMPARE(r.RETORNO, p.erroEscrituracao);
-        const QString log = logAutomacao();
-        QVERIFY2(log.contains(QString::fromUtf8("-Erro Ler Abastecimento, tabela de preços indisponível Registro: 0")),
-                 qPrintable(log));
+        QCOMPARE(linhasArquivo(), (QStringList{"-Erro Ler Abastecimento, tabela de preços indisponível Registro: 0",
+                                               "-tabela de preços indisponível"}));
+        QCOMPARE(linhasGravadas(p), 0);
+
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(linhasGravadas(p), 1);
+        QCOMPARE(p.escrituracoes, 1);
+        QCOMPARE(cenario_.diario(), (QStringList{"SetPrice bico=01 preco=5.899 decimais=3 resultado=1",
+                                                 "LeAbastecimento registro=1234 canal=02"}));
+    }
+
+    void abastecimentoGravado_data()
+    {
+        QTest::addColumn<bool>("identificado");
+        QTest::addColumn<QJsonObject>("lido");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QVariantMap>("colunas");
+        const QDateTime hoje = Regional::soData(QDate::currentDate());
+        // The scenario's card is not stored without attendant identification.
+        QTest::newRow("sem identificação")
+            << false << abastecimento()
+            << QStringList{"", "@- Lendo Abastecimento ", "R$: 100,00", "LT: 16,669", "PU: 5,999", "Canal: 02",
+                           "Data: 15/03/2024", "Hora: 14:35", "@- Iniciando Gravação ", "@- Gravação Bem Sucedida "}
+            << QVariantMap{{"NRBICO", "002"}, {"TOTAL_PAGAR", 100.0}, {"ST_FULL", "CT02 0100000 16669 5999"},
+                           {"TOTAL_LITROS", 16.669}, {"PRECO_UNITARIO", 5.999}, {"PRECO_UNITARIO_A", 5.999},
+                           {"TEMPO", hora(0, 1, 20)}, {"CANAL", "02"},
+                           {"DATA", QDateTime(QDate(2024, 3, 15), QTime(0, 0))}, {"HORA", hora(14, 35)},
+                           {"REGISTRO", 1234}, {"ENCERRANTE", 123456.78}, {"ENCERRANTEL", 123456.78},
+                           {"ENCERRANTE_ANTERIOR", 123440.111}, {"ENCERRANTEL_ANTERIOR", 123440.111},
+                           {"INTEGRIDADE", 1}, {"CHECKSUM", 0}, {"RESULTADO", 1}, {"CARTAO", ""},
+                           {"TOTAL_LITROS_AJUSTADO", 16.672}, {"CUPOM_SN", 0}, {"VL_CUSTO", 5.12},
+                           {"DATA_CAPITURA", hoje}};
+        // Nozzle 04 (station 004, MIL 1); flag bytes other than 1 still store 1.
+        QTest::newRow("identificado")
+            << true
+            << abastecimento({{"bico", "04"}, {"valor", 1234.5}, {"litros", 308.7}, {"precoUnitario", 3.999},
+                              {"duracao", "00:12:50"}, {"data", "16/03/2024"}, {"hora", "09:15"},
+                              {"textoBruto", "CT04"}, {"registro", 77}, {"encerrante", 999999.99},
+                              {"integridade", 0}, {"checksum", 5}, {"resultado", 0},
+                              {"cartao", "0000000000005678"}})
+            << QStringList{"", "@- Lendo Abastec. com IDF ", "Cartão: 0000000000005678", "R$: 1.234,50",
+                           "LT: 308,700", "PU: 3,999", "Canal: 04", "Data: 16/03/2024", "Hora: 09:15",
+                           "@- Iniciando Gravação ", "@- Gravação Bem Sucedida "}
+            << QVariantMap{{"NRBICO", "004"}, {"TOTAL_PAGAR", 1234.5}, {"ST_FULL", "CT04"},
+                           {"TOTAL_LITROS", 308.7}, {"PRECO_UNITARIO", 3.999}, {"TEMPO", hora(0, 12, 50)},
+                           {"CANAL", "04"}, {"DATA", QDateTime(QDate(2024, 3, 16), QTime(0, 0))},
+                           {"HORA", hora(9, 15)}, {"REGISTRO", 77}, {"ENCERRANTE", 1999999.99},
+                           {"ENCERRANTEL", 999999.99}, {"ENCERRANTE_ANTERIOR", 1999691.29},
+                           {"ENCERRANTEL_ANTERIOR", 999691.29}, {"INTEGRIDADE", 0}, {"CHECKSUM", 1},
+                           {"RESULTADO", 0}, {"CARTAO", "0000000000005678"}, {"TOTAL_LITROS_AJUSTADO", 308.703},
+                           {"VL_CUSTO", 3.31}};
+    }
+    void abastecimentoGravado()
+    {
+        QFETCH(bool, identificado);
+        QFETCH(QJsonObject, lido);
+        QFETCH(QStringList, linhas);
+        QFETCH(QVariantMap, colunas);
+        cenario_.usar({{"abastecimentos", QJsonArray{lido}}});
+        Posto p;
+        p.estado.vIdentFid = identificado;
+        p.adaptador.ProcessarCompanyTec();
+
+        QCOMPARE(linhasMemo(p.memo1), linhas);
+        QCOMPARE(linhasGravadas(p), 1);
+        conferirLinha(p, colunas);
+        QCOMPARE(logAutomacao(), QString());
+        QVERIFY(p.estado.Funcionando);
+    }
+
+    // The same fueling read twice is stored once.
+    void abastecimentoDuplicado()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento(), abastecimento()}}});
+        Posto p;
+        p.adaptador.ProcessarCompanyTec();
+        p.memo1.limpar();
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(linhasMemo(p.memo1).mid(8), QStringList{"@- Existe Registro Igual no Banco "});
+        QCOMPARE(linhasGravadas(p), 1);
+    }
+
+    void dataDoAbastecimento_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QStringList>("validacao");   // lines between "Canal: " and "Data: "
+        QTest::addColumn<QString>("mostrada");
+        QTest::addColumn<QStringList>("arquivo");
+        const QString hoje = Regional::data(QDate::currentDate());
+        const QStringList trocada{"@- Validando data " + hoje, "@- data " + hoje + " Validada"};
+        QTest::newRow("zerada") << "00/00/0000" << trocada << hoje << QStringList{};
+        QTest::newRow("01/01/2010") << "01/01/2010" << trocada << hoje << QStringList{};
+        QTest::newRow("02/01/2010") << "02/01/2010" << QStringList{} << "02/01/2010" << QStringList{};
+        // An unreadable date is kept; the storing refuses it before the duplicate check.
+        QTest::newRow("ilegível") << "31/02/2024" << QStringList{} << "31/02/2024"
+                                  << QStringList{"-Abastecimento Seria Gravado Mas Não Foi, '31/02/2024' não é uma data "
+                                                 "válida Registro: 1234"};
+    }
+    void dataDoAbastecimento()
+    {
+        QFETCH(QString, data);
+        QFETCH(QStringList, validacao);
+        QFETCH(QString, mostrada);
+        QFETCH(QStringList, arquivo);
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento({{"data", data}})}}});
+        Posto p;
+        p.adaptador.ProcessarCompanyTec();
+
+        const QStringList linhas = linhasMemo(p.memo1);
+        QCOMPARE(linhas.mid(6, validacao.size()), validacao);
+        QCOMPARE(linhas.value(6 + validacao.size()), "Data: " + mostrada);
+        QCOMPARE(linhasArquivo(), arquivo);
+        QCOMPARE(linhasGravadas(p), arquivo.isEmpty() ? 1 : 0);
+        if (arquivo.isEmpty())
+            QCOMPARE(p.banco.consultar(QStringLiteral("select DATA from BICOSABAST")).campoDataHora(QStringLiteral("DATA")),
+                     Regional::soData(Regional::lerData(mostrada)));
+    }
+
+    // Canal "00" is no fueling: nothing shown, stored or written; the status step runs.
+    void semAbastecimento_data()
+    {
+        QTest::addColumn<bool>("identificado");
+        QTest::newRow("sem identificação") << false;
+        QTest::newRow("identificado") << true;
+    }
+    void semAbastecimento()
+    {
+        QFETCH(bool, identificado);
+        cenario_.usar({{"status", QJsonArray{4}}});
+        Posto p;
+        p.estado.vIdentFid = identificado;
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(p.memo1.linhas(), 0);
+        QCOMPARE(linhasGravadas(p), 0);
+        QVERIFY(!QFile::exists(LogAutomacao::caminho()));
+        QCOMPARE(statusBicosap(p).value(0), "ABASTEC");
+    }
+
+    // A fueling of amount 0 is shown but, like none, neither stored nor written.
+    void valorZero()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento({{"valor", 0}})}}});
+        Posto p;
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(linhasMemo(p.memo1).size(), 8);
+        QCOMPARE(linhasMemo(p.memo1).value(2), "R$: 0,00");
+        QCOMPARE(linhasGravadas(p), 0);
+        QVERIFY(!QFile::exists(LogAutomacao::caminho()));
+    }
+
+    // A failing library read: the reading guard's line, then the closing log step's.
+    void erroDeLeitura_data()
+    {
+        QTest::addColumn<bool>("identificado");
+        QTest::addColumn<QString>("funcao");
+        QTest::newRow("sem identificação") << false << "LeAbastecimento";
+        QTest::newRow("identificado") << true << "LeAbastecimentoFid2";
+    }
+    void erroDeLeitura()
+    {
+        QFETCH(bool, identificado);
+        QFETCH(QString, funcao);
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}},
+                       {"falhas", QJsonObject{{funcao, "excecao"}}},
+                       {"status", QJsonArray{3}}});
+        Posto p;
+        p.estado.vIdentFid = identificado;
+        p.adaptador.ProcessarCompanyTec();
+        const QString erro = "Falha simulada em " + funcao;
+        QCOMPARE(linhasArquivo(), (QStringList{"-Erro Ler Abastecimento, " + erro + " Registro: 0", "-" + erro}));
+        QCOMPARE(p.memo1.linhas(), 0);
+        QCOMPARE(linhasGravadas(p), 0);
+        QCOMPARE(statusBicosap(p).value(0), "Concluiu");
+    }
+
+    // Every position's word goes to BICOSAP; the link is reopened after each position
+    // until one reports a usable state.
+    void status_data()
+    {
+        QTest::addColumn<QJsonArray>("codigos");
+        QTest::addColumn<QStringList>("inicio");   // the first positions' words; the rest "Livre"
+        QTest::addColumn<int>("reaberturas");
+        QJsonArray falhas;
+        QStringList todasFalha;
+        for (int i = 0; i < DllCompanytec::Posicoes; ++i) {
+            falhas.append(2);
+            todasFalha << "Falha";
+        }
+        QTest::newRow("todas em falha") << falhas << todasFalha << DllCompanytec::Posicoes;
+        QTest::newRow("código desconhecido na 1") << QJsonArray{9, 0, 3} << QStringList{"", "Livre", "Concluiu"} << 1;
+        QTest::newRow("desconhecido repete a anterior")
+            << QJsonArray{2, 2, 9, 1, 2, 6, 5, 4, 7}
+            << QStringList{"Falha", "Falha", "Falha", "Pronto", "Falha", "Espera", "Bloqueado", "ABASTEC", "ABASTEC"}
+            << 3;
+        QTest::newRow("todas usáveis") << QJsonArray{0, 1} << QStringList{"Livre", "Pronto"} << 0;
+    }
+    void status()
+    {
+        QFETCH(QJsonArray, codigos);
+        QFETCH(QStringList, inicio);
+        QFETCH(int, reaberturas);
+        cenario_.usar({{"status", codigos}});
+        Posto p;
+        p.estado.vIP = QStringLiteral("10.0.0.9");
+        p.banco.executar(QStringLiteral("update BICOSAP set status='x'"));
+        p.adaptador.ProcessarCompanyTec();
+
+        QStringList esperado = inicio;
+        while (esperado.size() < DllCompanytec::Posicoes)
+            esperado << "Livre";
+        QCOMPARE(statusBicosap(p), esperado);
+        QCOMPARE(cenario_.diario().filter(QStringLiteral("InicializaSocket")).size(), reaberturas);
+        QCOMPARE(p.memo1.linhas(), 0);
+    }
+
+    // A status step that cannot write: the guard's line on Memo1, then the link is reopened.
+    void statusSemBanco()
+    {
+        cenario_.usar({});
+        Posto p;
+        p.estado.vIP = QStringLiteral("10.0.0.9");
+        p.dm.Conexao.desconectar();
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(p.memo1.linhas(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d-\\S"))
+                     .match(p.memo1.texto()).hasMatch(),
+                 qPrintable(p.memo1.texto()));
+        QCOMPARE(cenario_.diario(), (QStringList{"FechaSocket", "InicializaSocket ip=10.0.0.9 resultado=1"}));
     }
 
     void encerrante_data()
