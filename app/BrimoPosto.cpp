@@ -1,6 +1,7 @@
 // Program start: single-instance guard, then Tdm, TForm1 and TdmAtualiza in this order.
 #include "adapters/companytec/AdaptadorCompanytec.h"
 #include "app/AplicacaoPosto.h"
+#include "app/EncerramentoPorSinal.h"
 #include "app/Erro.h"
 #include "app/MyUtil.h"
 #include "app/PastaPosto.h"
@@ -76,8 +77,10 @@ int main(int argc, char* argv[])
         return definirSenha();
 
     const QString plataforma = QGuiApplication::platformName();
-    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal"))
+    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) {
         SemTela::ativar();
+        new EncerramentoPorSinal(&app);
+    }
 
     Plataforma::GuardaInstancia guarda;
     if (!guarda.tomar(QStringLiteral("BrimoPosto"))) {

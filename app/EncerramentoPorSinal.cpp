@@ -1,9 +1,9 @@
 #include "app/EncerramentoPorSinal.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_WIN
-#include <QPointer>
 #include <windows.h>
 #else
 #include <csignal>
@@ -11,24 +11,32 @@
 #include <unistd.h>
 #endif
 
+namespace {
+QPointer<EncerramentoPorSinal> criada;
+}
+
+EncerramentoPorSinal* EncerramentoPorSinal::instancia()
+{
+    return criada;
+}
+
 #ifdef Q_OS_WIN
 
 namespace {
-QPointer<EncerramentoPorSinal> instancia;
 
 BOOL WINAPI aoControle(DWORD tipo)
 {
     if (tipo != CTRL_C_EVENT && tipo != CTRL_BREAK_EVENT && tipo != CTRL_CLOSE_EVENT)
         return FALSE;
-    if (instancia)
-        QMetaObject::invokeMethod(instancia, "pedido", Qt::QueuedConnection);
+    if (criada)
+        QMetaObject::invokeMethod(criada, "pedido", Qt::QueuedConnection);
     return TRUE;
 }
 }
 
 EncerramentoPorSinal::EncerramentoPorSinal(QObject* parent) : QObject(parent)
 {
-    instancia = this;
+    criada = this;
     SetConsoleCtrlHandler(aoControle, TRUE);
 }
 
@@ -52,6 +60,7 @@ void aoSinal(int)
 
 EncerramentoPorSinal::EncerramentoPorSinal(QObject* parent) : QObject(parent)
 {
+    criada = this;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0)
         return;
     notificador_ = new QSocketNotifier(par[1], QSocketNotifier::Read, this);

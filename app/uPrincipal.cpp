@@ -140,10 +140,8 @@ TForm1::TForm1(Tdm& dm_, QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     EditPortaCOM->installEventFilter(this);
     pnlTopo->installEventFilter(this);
 
-    if (SemTela::ativo()) {
-        auto* sinais = new EncerramentoPorSinal(this);
+    if (EncerramentoPorSinal* sinais = EncerramentoPorSinal::instancia())
         connect(sinais, &EncerramentoPorSinal::pedido, this, &TForm1::encerrarSemPerguntar);
-    }
 
     if (QScreen* tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());

@@ -18,10 +18,7 @@ static void idaEVolta(benchmark::State& st)
     const int clientes = static_cast<int>(st.range(0));
     Tdm dm;
     ServidorComandos servidor(dm);
-    if (!servidor.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0)) {
-        st.SkipWithError("servidor nao escuta");
-        return;
-    }
+    servidor.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
     const quint16 porta = servidor.porta();
     ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.ENCERRANTE = 1; });
     std::vector<double> latencias;

@@ -1,5 +1,7 @@
 #include "command/ServidorComandos.h"
 
+#include "app/Erro.h"
+
 #include "app/Regional.h"
 #include "station/uDM.h"
 
@@ -127,13 +129,13 @@ ServidorComandos::~ServidorComandos()
     desativar();
 }
 
-bool ServidorComandos::ativar(const QHostAddress& endereco, quint16 porta)
+void ServidorComandos::ativar(const QHostAddress& endereco, quint16 porta)
 {
     if (ativacao_)
-        return true;
+        return;
     auto a = std::make_shared<Ativacao>();
-    std::promise<bool> escutando;
-    std::future<bool> resultado = escutando.get_future();
+    std::promise<QString> escutando;  // empty when listening, else why not
+    std::future<QString> resultado = escutando.get_future();
     Tdm& dm = dm_;
     // The promise travels with the thread: set_value may still be running when ativar returns.
     a->aceitador.reset(QThread::create([&dm, a, endereco, porta, escutando = std::move(escutando)]() mutable {
@@ -146,7 +148,7 @@ bool ServidorComandos::ativar(const QHostAddress& endereco, quint16 porta)
         servidor.setListenBacklogSize(128);
         const bool ok = servidor.listen(endereco, porta);
         a->porta = servidor.serverPort();
-        escutando.set_value(ok);
+        escutando.set_value(ok ? QString() : servidor.errorString());
         if (!ok)
             return;
         while (!a->parando) {
@@ -155,12 +157,13 @@ bool ServidorComandos::ativar(const QHostAddress& endereco, quint16 porta)
         }
     }));
     a->aceitador->start();
-    if (!resultado.get()) {
+    const QString falha = resultado.get();
+    if (!falha.isEmpty()) {
         a->aceitador->wait();
-        return false;
+        throw Erro(QStringLiteral("Não foi possível escutar em %1:%2: %3")
+                       .arg(endereco.toString()).arg(porta).arg(falha));
     }
     ativacao_ = std::move(a);
-    return true;
 }
 
 void ServidorComandos::desativar()

@@ -21,8 +21,8 @@ public:
 
     // ativar and desativar belong to one thread (the main thread in the program).
     // Listens on the given IPv4 address only. An active server is left as it is, so a
-    // repeated start never binds twice. Returns whether the server listens.
-    bool ativar(const QHostAddress& endereco = QHostAddress(QStringLiteral("127.0.0.1")),
+    // repeated start never binds twice. Raises Erro when the address cannot be bound.
+    void ativar(const QHostAddress& endereco = QHostAddress(QStringLiteral("127.0.0.1")),
                 quint16 porta = 5088);
     // Stops listening, ends the open connections without a reply and waits at most
     // 20000 ms for their handlers.

@@ -82,7 +82,8 @@ void TForm1::iniciarServico()
     try {
         logStatus->adicionarComHora(QStringLiteral(" - Inicializado Serviço do Posto ..."), LogTela::Preto);
         // A server left listening by a start that failed half-way stays as it is.
-        if (!dm.IdTCPServer1.ativar(QHostAddress(QStringLiteral("127.0.0.1")), PortaComandos))
+        dm.IdTCPServer1.ativar(QHostAddress(QStringLiteral("127.0.0.1")), PortaComandos);
+        if (!dm.IdTCPServer1.ativo())
             return;
         {
             auto lk = dm.travar();

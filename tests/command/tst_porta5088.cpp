@@ -1,3 +1,4 @@
+#include "app/Erro.h"
 #include "command/ServidorComandos.h"
 #include "station/uDM.h"
 #include "tests/command/ClienteLinha.h"
@@ -12,12 +13,14 @@ private slots:
     {
         Tdm dm;
         ServidorComandos servidor(dm);
-        QVERIFY(servidor.ativar());
+        servidor.ativar();
+        QVERIFY(servidor.ativo());
         QCOMPARE(servidor.porta(), quint16(5088));
         QCOMPARE(enviarLinha(5088, "CONEXAO\n").dados, QByteArray("OK\r\n"));
 
         // A second start leaves the listening server as it is instead of binding again.
-        QVERIFY(servidor.ativar());
+        servidor.ativar();
+        QVERIFY(servidor.ativo());
         QVERIFY(servidor.ativo());
         QCOMPARE(enviarLinha(5088, "CONEXAO\n").dados, QByteArray("OK\r\n"));
 
@@ -25,7 +28,8 @@ private slots:
         QVERIFY(!servidor.ativo());
         QVERIFY(!enviarLinha(5088, "CONEXAO\n", 5000).conectou);
 
-        QVERIFY(servidor.ativar());
+        servidor.ativar();
+        QVERIFY(servidor.ativo());
         QCOMPARE(enviarLinha(5088, "CONEXAO\n").dados, QByteArray("OK\r\n"));
     }
 };

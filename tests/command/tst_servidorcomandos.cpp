@@ -1,4 +1,5 @@
 #include "app/PastaPosto.h"
+#include "app/Erro.h"
 #include "command/ServidorComandos.h"
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
@@ -35,7 +36,8 @@ private slots:
         dm.Conexao.conectar();
         executarSql(QStringLiteral("UPDATE BICOS SET TABELA_PRECO=' 3 ' WHERE NRBICO='005'"));
         executarSql(QStringLiteral("UPDATE BICOS SET NRBICO='1234' WHERE NRBICO='004'"));
-        QVERIFY(servidor.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        servidor.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QVERIFY(servidor.ativo());
         porta = servidor.porta();
         QVERIFY(porta != 0);
     }
@@ -201,7 +203,8 @@ private slots:
     {
         // No adapter consumes: one client waits for its reply, the other for the slot.
         ServidorComandos outro(dm);
-        QVERIFY(outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QVERIFY(outro.ativo());
         std::vector<Resposta> respostas(2);
         std::vector<std::unique_ptr<QThread>> threads;
         for (int i = 0; i < 2; ++i) {
@@ -247,7 +250,7 @@ private slots:
         QTcpServer ocupante;
         QVERIFY(ocupante.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         ServidorComandos outro(dm);
-        QVERIFY(!outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), ocupante.serverPort()));
+        QVERIFY_THROWS_EXCEPTION(Erro, outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), ocupante.serverPort()));
         QVERIFY(!outro.ativo());
     }
 

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBlock>
 #include <QtTest>
@@ -317,6 +318,21 @@ private slots:
         QVERIFY(f->vIP.isEmpty());
         QCOMPARE(f->EditPorta->text(), QStringLiteral("COM3"));
         QVERIFY(escutando5088());
+    }
+
+    // Another program on the command port: the start says so instead of failing silently.
+    void portaDeComandosOcupada()
+    {
+        QTcpServer ocupante;
+        QVERIFY(ocupante.listen(QHostAddress(QStringLiteral("127.0.0.1")), 5088));
+        f->btnIniciarClick();
+        const QList<Linha> log = status();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log[0].texto.startsWith(
+            QStringLiteral(" - Erro ao Iniciar o Serviço...Não foi possível escutar em 127.0.0.1:5088: ")));
+        QCOMPARE(log[0].cor, LogTela::Vermelho);
+        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+        QVERIFY(!f->Timer1->isActive());
     }
 
     void inicioComVerificacaoFalha()
