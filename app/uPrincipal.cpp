@@ -9,7 +9,6 @@
 #include "app/LogTela.h"
 #include "app/MyUtil.h"
 #include "app/PastaPosto.h"
-#include "app/SemTela.h"
 #include "app/uFormSenha.h"
 #include "station/uDM.h"
 
