@@ -2,7 +2,6 @@
 // stand-in on a scenario, a real brimo-rest as the gate, the station's SQLite database
 // and the command port 5088.
 #include "app/ArquivoIni.h"
-#include "app/MyUtil.h"
 #include "app/Regional.h"
 #include "tests/command/ClienteLinha.h"
 #include "tests/station/PostoTeste.h"
@@ -84,25 +83,13 @@ class TstPostoCompanytec : public QObject {
 
     void escreverConfiguracao()
     {
-        const auto cifrado = [](const QString& v) { return TUtil::Crypt(QStringLiteral("C"), v); };
-        const QString dados = QStringLiteral("DADOS");
-        ArquivoIni geral(posto_.pasta.filePath(QStringLiteral("ConfigGeral.ini")));
-        geral.gravarTexto(dados, QStringLiteral("SERVIDOR"), cifrado(QStringLiteral("127.0.0.1")));
-        geral.gravarTexto(dados, QStringLiteral("PORTA"), cifrado(QString::number(rest_.porta)));
-        geral.gravarTexto(dados, QStringLiteral("API_U"), cifrado(ApiUsuario));
-        geral.gravarTexto(dados, QStringLiteral("API_S"), cifrado(ApiSenha));
+        posto_.gravarDados(rest_.porta, ApiUsuario, ApiSenha);
         const QString posto = QStringLiteral("POSTO");
+        ArquivoIni geral(posto_.pasta.filePath(QStringLiteral("ConfigGeral.ini")));
         geral.gravarInteiro(posto, QStringLiteral("CONCENTRADOR"), 0);
         geral.gravarInteiro(posto, QStringLiteral("COMUNICACAO"), 0);
         geral.gravarTexto(posto, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
         geral.gravarTexto(posto, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
-
-        ArquivoIni banco(posto_.pasta.filePath(QStringLiteral("Config.ini")));
-        banco.gravarTexto(dados, QStringLiteral("SERVIDOR"), cifrado(QStringLiteral("sqlite:posto.db")));
-        banco.gravarTexto(dados, QStringLiteral("PORTA"), cifrado(QStringLiteral("0")));
-        banco.gravarTexto(dados, QStringLiteral("BANCO"), cifrado(QStringLiteral("posto")));
-        banco.gravarTexto(dados, QStringLiteral("USUARIO"), cifrado(QStringLiteral("posto")));
-        banco.gravarTexto(dados, QStringLiteral("SENHA"), cifrado(QStringLiteral("senha-do-banco-de-teste")));
     }
 
 private slots:

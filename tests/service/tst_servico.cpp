@@ -6,7 +6,6 @@
 #include "app/ArquivoIni.h"
 #include "app/Erro.h"
 #include "app/LogTela.h"
-#include "app/MyUtil.h"
 #include "app/Temporizador.h"
 #include "app/uPrincipal.h"
 
@@ -92,9 +91,9 @@ class TstServico : public QObject {
     QString geral() const { return posto->pasta.filePath(QStringLiteral("ConfigGeral.ini")); }
     QString banco() const { return posto->pasta.filePath(QStringLiteral("Config.ini")); }
 
-    static void cifrar(const QString& arquivo, const QString& chave, const QString& valor)
+    void cifrar(const QString& arquivo, const QString& chave, const QString& valor)
     {
-        ArquivoIni(arquivo).gravarTexto(QStringLiteral("DADOS"), chave, TUtil::Crypt(QStringLiteral("C"), valor));
+        posto->cifrar(QFileInfo(arquivo).fileName(), chave, valor);
     }
 
     void postoConfigurado(int concentrador, int comunicacao, const QString& portaCom = {})
@@ -114,14 +113,7 @@ private slots:
     {
         posto = std::make_unique<PostoTeste>();
         rest.iniciar(posto->pasta.filePath(QStringLiteral("posto.db")), Usuario, Senha);
-        cifrar(geral(), QStringLiteral("SERVIDOR"), QStringLiteral("127.0.0.1"));
-        cifrar(geral(), QStringLiteral("PORTA"), QString::number(rest.porta));
-        cifrar(geral(), QStringLiteral("API_U"), Usuario);
-        cifrar(geral(), QStringLiteral("API_S"), Senha);
-        cifrar(banco(), QStringLiteral("SERVIDOR"), QStringLiteral("sqlite:posto.db"));
-        cifrar(banco(), QStringLiteral("PORTA"), QStringLiteral("0"));
-        cifrar(banco(), QStringLiteral("BANCO"), QStringLiteral("BRIMO"));
-        cifrar(banco(), QStringLiteral("USUARIO"), QStringLiteral("sa"));
+        posto->gravarDados(rest.porta, Usuario, Senha);
         postoConfigurado(1, 0);
         posto->dm.Conexao.desconectar();
         f = std::make_unique<TForm1>(posto->dm);

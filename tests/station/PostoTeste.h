@@ -1,6 +1,8 @@
 #pragma once
 // A station for the tests: a temporary station folder with a demonstration SQLite
 // database and a data module connected to it.
+#include "app/ArquivoIni.h"
+#include "app/MyUtil.h"
 #include "app/PastaPosto.h"
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
@@ -46,6 +48,29 @@ public:
     qint64 contar(const QString& tabelaEFiltro)
     {
         return consultar(QStringLiteral("select count(*) as n from ") + tabelaEFiltro).campoInteiro(QStringLiteral("n"));
+    }
+
+    // One enciphered "DADOS" value, as the provisioning tool writes it.
+    void cifrar(const QString& arquivo, const QString& chave, const QString& valor)
+    {
+        ArquivoIni(pasta.filePath(arquivo))
+            .gravarTexto(QStringLiteral("DADOS"), chave, TUtil::Crypt(QStringLiteral("C"), valor));
+    }
+
+    // The settings that lead the service to a REST gate on this machine and to this
+    // station's database.
+    void gravarDados(quint16 portaRest, const QString& usuario, const QString& senha)
+    {
+        const QString geral = QStringLiteral("ConfigGeral.ini");
+        cifrar(geral, QStringLiteral("SERVIDOR"), QStringLiteral("127.0.0.1"));
+        cifrar(geral, QStringLiteral("PORTA"), QString::number(portaRest));
+        cifrar(geral, QStringLiteral("API_U"), usuario);
+        cifrar(geral, QStringLiteral("API_S"), senha);
+        const QString banco = QStringLiteral("Config.ini");
+        cifrar(banco, QStringLiteral("SERVIDOR"), QStringLiteral("sqlite:posto.db"));
+        cifrar(banco, QStringLiteral("PORTA"), QStringLiteral("0"));
+        cifrar(banco, QStringLiteral("BANCO"), QStringLiteral("BRIMO"));
+        cifrar(banco, QStringLiteral("USUARIO"), QStringLiteral("sa"));
     }
 
     // A folder name with a blank and an accent, as station folders have.
