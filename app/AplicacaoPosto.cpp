@@ -1,7 +1,7 @@
 #include "app/AplicacaoPosto.h"
 
-#include "app/Erro.h"
-#include "app/LogAutomacao.h"
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
 
 AplicacaoPosto::AplicacaoPosto(int& argc, char** argv) : QApplication(argc, argv) {}
 

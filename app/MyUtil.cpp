@@ -1,10 +1,11 @@
 #include "app/MyUtil.h"
 
-#include "app/ArquivoIni.h"
-#include "app/Erro.h"
-#include "app/PastaPosto.h"
-#include "app/Plataforma.h"
-#include "app/Regional.h"
+#include "base/ArquivoIni.h"
+#include "base/Crypt.h"
+#include "base/Erro.h"
+#include "base/PastaPosto.h"
+#include "base/Plataforma.h"
+#include "base/Regional.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -192,4 +193,14 @@ void TUtil::AjustaDataHora()
     const QDate data = Regional::lerData(texto.mid(0, 10));
     const QTime hora = Regional::lerHora(texto.mid(11, 10));
     Plataforma::ajustarRelogio(QDateTime(data, hora));
+}
+
+QString TUtil::Crypt(const QString& Action, const QString& Src)
+{
+    return Cifra::Crypt(Action, Src);
+}
+
+QString TUtil::CryptComDeslocamento(const QString& Src, int Offset)
+{
+    return Cifra::CryptComDeslocamento(Src, Offset);
 }

@@ -1,6 +1,6 @@
 #include "app/SemTela.h"
 
-#include "app/LogTela.h"
+#include "base/LogTela.h"
 
 #include <QtGlobal>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "app/SenhaConfiguracao.h"
 
-#include "app/ArquivoIni.h"
-#include "app/Erro.h"
-#include "app/PastaPosto.h"
+#include "base/ArquivoIni.h"
+#include "base/Erro.h"
+#include "base/PastaPosto.h"
 
 #include <sodium.h>
 

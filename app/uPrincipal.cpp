@@ -2,14 +2,14 @@
 #include "app/uPrincipal.h"
 
 #include "app/AplicacaoPosto.h"
-#include "app/ArquivoIni.h"
 #include "app/EncerramentoPorSinal.h"
-#include "app/Erro.h"
 #include "app/Imagens.h"
-#include "app/LogTela.h"
 #include "app/MyUtil.h"
-#include "app/PastaPosto.h"
 #include "app/uFormSenha.h"
+#include "base/ArquivoIni.h"
+#include "base/Erro.h"
+#include "base/LogTela.h"
+#include "base/PastaPosto.h"
 #include "station/uDM.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
-#include "app/Temporizador.h"
+#include "base/Temporizador.h"
 #include <QVBoxLayout>
 #include <QWindow>
 #include <limits>

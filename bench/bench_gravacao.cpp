@@ -2,9 +2,9 @@
 // 100,000 BICOSABAST rows, with the shipped index on (CANAL, REGISTRO) (argument 1)
 // and without it (argument 0: the duplicate check then reads the whole table, as on a
 // station database that lacks such an index).
-#include "app/LogTela.h"
-#include "app/PastaPosto.h"
-#include "app/Regional.h"
+#include "base/LogTela.h"
+#include "base/PastaPosto.h"
+#include "base/Regional.h"
 #include "station/Abastecimento.h"
 #include "station/BancoPosto.h"
 #include "station/uDM.h"

@@ -1,5 +1,5 @@
 // Appending one line to LogAutomacao.txt must cost the same whatever the file's size.
-#include "app/LogAutomacao.h"
+#include "base/LogAutomacao.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/Regional.h"
+#include "base/Regional.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "command/ServidorComandos.h"
 
-#include "app/Erro.h"
+#include "base/Erro.h"
 
-#include "app/Regional.h"
+#include "base/Regional.h"
 #include "station/uDM.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "service/ClienteRest.h"
 
-#include "app/Erro.h"
+#include "base/Erro.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 // The connection check that gates the service's start and every poll cycle.
 #include "app/uPrincipal.h"
 
-#include "app/ArquivoIni.h"
-#include "app/LogTela.h"
-#include "app/MyUtil.h"
-#include "app/PastaPosto.h"
-#include "app/Regional.h"
+#include "base/ArquivoIni.h"
+#include "base/Crypt.h"
+#include "base/LogTela.h"
+#include "base/PastaPosto.h"
+#include "base/Regional.h"
 #include "station/uDM.h"
 
 namespace {
@@ -14,7 +14,7 @@ const QString Dados = QStringLiteral("DADOS");
 
 QString decifrar(const ArquivoIni& ini, const QString& chave)
 {
-    return TUtil::Crypt(QStringLiteral("D"), ini.lerTexto(Dados, chave));
+    return Cifra::Crypt(QStringLiteral("D"), ini.lerTexto(Dados, chave));
 }
 
 }

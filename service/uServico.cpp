@@ -1,11 +1,11 @@
 // Service start, stop and poll cycle of the main window.
 #include "app/uPrincipal.h"
 
-#include "app/Erro.h"
 #include "app/Imagens.h"
-#include "app/LogTela.h"
-#include "app/Regional.h"
-#include "app/Temporizador.h"
+#include "base/Erro.h"
+#include "base/LogTela.h"
+#include "base/Regional.h"
+#include "base/Temporizador.h"
 #include "station/uDM.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "station/Abastecimento.h"
 
-#include "app/Erro.h"
-#include "app/LogAutomacao.h"
-#include "app/LogTela.h"
-#include "app/Regional.h"
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
+#include "base/LogTela.h"
+#include "base/Regional.h"
 #include "station/uDM.h"
 
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "station/BancoPosto.h"
 
-#include "app/Erro.h"
+#include "base/Erro.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "station/CalculoAbastecimento.h"
 
-#include "app/Erro.h"
-#include "app/Regional.h"
+#include "base/Erro.h"
+#include "base/Regional.h"
 
 double CalculoAbastecimento::arredondar3(double x)
 {

@@ -1,9 +1,9 @@
 #include "station/ConexaoBanco.h"
 
-#include "app/ArquivoIni.h"
-#include "app/Erro.h"
-#include "app/MyUtil.h"
-#include "app/PastaPosto.h"
+#include "base/ArquivoIni.h"
+#include "base/Crypt.h"
+#include "base/Erro.h"
+#include "base/PastaPosto.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +58,7 @@ QString ConexaoBanco::driverOdbc()
 
 QString ConexaoBanco::senhaPadrao()
 {
-    return TUtil::Crypt(QStringLiteral("D"),
+    return Cifra::Crypt(QStringLiteral("D"),
                         configIni().lerTexto(QStringLiteral("CONEXAO"), QStringLiteral("SENHA_PADRAO")));
 }
 

@@ -1,7 +1,7 @@
 #include "station/Consulta.h"
 
-#include "app/CodigoPagina.h"
-#include "app/Erro.h"
+#include "base/CodigoPagina.h"
+#include "base/Erro.h"
 #include "station/ConexaoBanco.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "station/PrecoProduto.h"
 
-#include "app/Regional.h"
+#include "base/Regional.h"
 #include "station/uDM.h"
 
 void AtualizarPrecoProduto(Tdm& dm, const RegistroComando& registro)

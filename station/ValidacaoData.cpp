@@ -1,7 +1,7 @@
 #include "station/ValidacaoData.h"
 
-#include "app/LogTela.h"
-#include "app/Regional.h"
+#include "base/LogTela.h"
+#include "base/Regional.h"
 
 namespace {
 

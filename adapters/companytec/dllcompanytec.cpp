@@ -1,7 +1,7 @@
 #include "adapters/companytec/dllcompanytec.h"
 
-#include "app/CodigoPagina.h"
-#include "app/Erro.h"
+#include "base/CodigoPagina.h"
+#include "base/Erro.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Stand-in for the Companytec concentrator library, on the concentrator simulator.
 // Same functions, argument and result types and record layouts as the vendor's
 // library, so the binding cannot tell them apart.
-#include "app/CodigoPagina.h"
+#include "base/CodigoPagina.h"
 #include "simulator/Simulador.h"
 
 #include <QtEndian>

@@ -1,12 +1,12 @@
 // The Companytec adapter's link, clock and poll cycle against the stand-in library
 // and a real station database.
 #include "adapters/companytec/AdaptadorCompanytec.h"
-#include "app/CodigoPagina.h"
-#include "app/Erro.h"
-#include "app/LogAutomacao.h"
-#include "app/LogTela.h"
-#include "app/Regional.h"
-#include "app/Temporizador.h"
+#include "base/CodigoPagina.h"
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
+#include "base/LogTela.h"
+#include "base/Regional.h"
+#include "base/Temporizador.h"
 #include "tests/station/PostoTeste.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The Companytec library binding: record layouts and code tables, and the calls
 // against the real stand-in library driven by a scenario file.
 #include "adapters/companytec/dllcompanytec.h"
-#include "app/Erro.h"
+#include "base/Erro.h"
 
 #include <QFile>
 #include <QJsonArray>

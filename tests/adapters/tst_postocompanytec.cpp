@@ -1,8 +1,8 @@
 // The station end to end: the real BrimoPosto without a display, the Companytec
 // stand-in on a scenario, a real brimo-rest as the gate, the station's SQLite database
 // and the command port 5088.
-#include "app/ArquivoIni.h"
-#include "app/Regional.h"
+#include "base/ArquivoIni.h"
+#include "base/Regional.h"
 #include "tests/command/ClienteLinha.h"
 #include "tests/station/PostoTeste.h"
 #include "tests/tools/ServidorRestTeste.h"

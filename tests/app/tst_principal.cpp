@@ -1,13 +1,13 @@
 #include "Dialogos.h"
 
 #include "app/AplicacaoPosto.h"
-#include "app/ArquivoIni.h"
-#include "app/Erro.h"
-#include "app/LogAutomacao.h"
-#include "app/PastaPosto.h"
 #include "app/SenhaConfiguracao.h"
 #include "app/uPrincipal.h"
-#include "app/Temporizador.h"
+#include "base/ArquivoIni.h"
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
+#include "base/PastaPosto.h"
+#include "base/Temporizador.h"
 #include "station/uDM.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "Dialogos.h"
 
-#include "app/ArquivoIni.h"
-#include "app/PastaPosto.h"
 #include "app/SenhaConfiguracao.h"
 #include "app/uFormSenha.h"
+#include "base/ArquivoIni.h"
+#include "base/PastaPosto.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "app/ArquivoIni.h"
-#include "app/Erro.h"
 #include "app/MyUtil.h"
-#include "app/PastaPosto.h"
-#include "app/Regional.h"
+#include "base/ArquivoIni.h"
+#include "base/Erro.h"
+#include "base/PastaPosto.h"
+#include "base/Regional.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/Erro.h"
+#include "base/Erro.h"
 #include "command/ServidorComandos.h"
 #include "station/uDM.h"
 #include "tests/command/ClienteLinha.h"

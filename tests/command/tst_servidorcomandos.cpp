@@ -1,5 +1,5 @@
-#include "app/PastaPosto.h"
-#include "app/Erro.h"
+#include "base/Erro.h"
+#include "base/PastaPosto.h"
 #include "command/ServidorComandos.h"
 #include "station/BancoPosto.h"
 #include "station/uDM.h"

@@ -1,4 +1,4 @@
-#include "app/Erro.h"
+#include "base/Erro.h"
 #include "service/ClienteRest.h"
 #include "tests/tools/ServidorRestTeste.h"
 

@@ -3,11 +3,11 @@
 #include "../station/PostoTeste.h"
 #include "../tools/ServidorRestTeste.h"
 
-#include "app/ArquivoIni.h"
-#include "app/Erro.h"
-#include "app/LogTela.h"
-#include "app/Temporizador.h"
 #include "app/uPrincipal.h"
+#include "base/ArquivoIni.h"
+#include "base/Erro.h"
+#include "base/LogTela.h"
+#include "base/Temporizador.h"
 
 #include <QLabel>
 #include <QLineEdit>

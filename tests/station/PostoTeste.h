@@ -1,9 +1,9 @@
 #pragma once
 // A station for the tests: a temporary station folder with a demonstration SQLite
 // database and a data module connected to it.
-#include "app/ArquivoIni.h"
-#include "app/MyUtil.h"
-#include "app/PastaPosto.h"
+#include "base/ArquivoIni.h"
+#include "base/Crypt.h"
+#include "base/PastaPosto.h"
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
 
@@ -54,7 +54,7 @@ public:
     void cifrar(const QString& arquivo, const QString& chave, const QString& valor)
     {
         ArquivoIni(pasta.filePath(arquivo))
-            .gravarTexto(QStringLiteral("DADOS"), chave, TUtil::Crypt(QStringLiteral("C"), valor));
+            .gravarTexto(QStringLiteral("DADOS"), chave, Cifra::Crypt(QStringLiteral("C"), valor));
     }
 
     // The settings that lead the service to a REST gate on this machine and to this

@@ -1,10 +1,10 @@
 // The station database over a real SQLite file: named queries, binding, translation,
 // and the SQL Server connection string.
-#include "app/ArquivoIni.h"
-#include "app/Erro.h"
-#include "app/MyUtil.h"
-#include "app/PastaPosto.h"
-#include "app/Regional.h"
+#include "base/ArquivoIni.h"
+#include "base/Crypt.h"
+#include "base/Erro.h"
+#include "base/PastaPosto.h"
+#include "base/Regional.h"
 #include "tests/station/PostoTeste.h"
 
 #include <QtTest>
@@ -227,7 +227,7 @@ private slots:
             ini.gravarTexto(QStringLiteral("CONEXAO"), QStringLiteral("DRIVER_ODBC"), driver);
         if (!senhaPadrao.isEmpty())
             ini.gravarTexto(QStringLiteral("CONEXAO"), QStringLiteral("SENHA_PADRAO"),
-                            TUtil::Crypt(QStringLiteral("C"), senhaPadrao));
+                            Cifra::Crypt(QStringLiteral("C"), senhaPadrao));
         ConexaoBanco c;
         c.senha = senha;
         QCOMPARE(c.cadeiaOdbc(), esperada);

@@ -1,5 +1,5 @@
 // Adjusted litres and the totalizer rule as tables of cases.
-#include "app/Erro.h"
+#include "base/Erro.h"
 #include "station/CalculoAbastecimento.h"
 
 #include <QtTest>

@@ -1,9 +1,9 @@
 // Storing a fueling on a real station database: the row of each adapter's profile,
 // duplicates, guards, tank flag, log trimming, date validation, closing log step.
-#include "app/Erro.h"
-#include "app/LogAutomacao.h"
-#include "app/LogTela.h"
-#include "app/Regional.h"
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
+#include "base/LogTela.h"
+#include "base/Regional.h"
 #include "station/Abastecimento.h"
 #include "station/ValidacaoData.h"
 #include "tests/station/PostoTeste.h"

@@ -1,5 +1,5 @@
 // The price bookkeeping after a plain price change, on a real station database.
-#include "app/Erro.h"
+#include "base/Erro.h"
 #include "station/PrecoProduto.h"
 #include "tests/station/PostoTeste.h"
 

@@ -1,5 +1,5 @@
-#include "app/ArquivoIni.h"
-#include "app/MyUtil.h"
+#include "base/ArquivoIni.h"
+#include "base/Crypt.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +29,7 @@ Execucao brimoDados(const QStringList& args, const QMap<QString, QString>& ambie
 
 QString lido(const QString& arquivo, const QString& chave)
 {
-    return TUtil::Crypt("D", ArquivoIni(arquivo).lerTexto("DADOS", chave));
+    return Cifra::Crypt("D", ArquivoIni(arquivo).lerTexto("DADOS", chave));
 }
 
 }

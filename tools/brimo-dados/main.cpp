@@ -3,9 +3,9 @@
 // service only reads. Only the options given are written. Secrets are taken from
 // the options or, better (no trace in the process list), from BRIMO_REST_SENHA and
 // BRIMO_BANCO_SENHA, and are never printed.
-#include "app/ArquivoIni.h"
-#include "app/Erro.h"
-#include "app/MyUtil.h"
+#include "base/ArquivoIni.h"
+#include "base/Crypt.h"
+#include "base/Erro.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
             throw Erro(QStringLiteral("nada a gravar: informe ao menos um valor (veja --help)"));
         QStringList gravadas;
         for (const auto& [c, valor] : valores) {
-            ArquivoIni(QDir(pasta).filePath(c->arquivo)).gravarTexto("DADOS", c->chave, TUtil::Crypt("C", valor));
+            ArquivoIni(QDir(pasta).filePath(c->arquivo)).gravarTexto("DADOS", c->chave, Cifra::Crypt("C", valor));
             gravadas << QStringLiteral("%1 [DADOS] %2").arg(c->arquivo, c->chave);
         }
         for (const QString& g : gravadas)

@@ -1,7 +1,7 @@
-#include "app/ArquivoIni.h"
+#include "base/ArquivoIni.h"
 
-#include "app/CodigoPagina.h"
-#include "app/Erro.h"
+#include "base/CodigoPagina.h"
+#include "base/Erro.h"
 
 #include <QFile>
 #include <QSaveFile>

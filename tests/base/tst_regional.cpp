@@ -1,5 +1,5 @@
-#include "app/Erro.h"
-#include "app/Regional.h"
+#include "base/Erro.h"
+#include "base/Regional.h"
 
 #include <QtTest>
 #include <clocale>

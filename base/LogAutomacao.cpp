@@ -1,8 +1,8 @@
-#include "app/LogAutomacao.h"
+#include "base/LogAutomacao.h"
 
-#include "app/CodigoPagina.h"
-#include "app/PastaPosto.h"
-#include "app/Regional.h"
+#include "base/CodigoPagina.h"
+#include "base/PastaPosto.h"
+#include "base/Regional.h"
 
 #include <QFile>
 

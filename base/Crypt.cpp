@@ -1,5 +1,6 @@
-#include "app/Erro.h"
-#include "app/MyUtil.h"
+#include "base/Crypt.h"
+
+#include "base/Erro.h"
 
 #include <QRandomGenerator>
 
@@ -27,7 +28,7 @@ int lerHex(const QString& texto)
 
 }
 
-QString TUtil::CryptComDeslocamento(const QString& Src, int Offset)
+QString Cifra::CryptComDeslocamento(const QString& Src, int Offset)
 {
     const QString& k = chave();
     QString r = hex2(Offset);
@@ -42,7 +43,7 @@ QString TUtil::CryptComDeslocamento(const QString& Src, int Offset)
     return r;
 }
 
-QString TUtil::Crypt(const QString& Action, const QString& Src)
+QString Cifra::Crypt(const QString& Action, const QString& Src)
 {
     if (Src.isEmpty())
         return {};

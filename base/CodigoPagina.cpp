@@ -1,4 +1,4 @@
-#include "app/CodigoPagina.h"
+#include "base/CodigoPagina.h"
 
 namespace {
 // Windows-1252 bytes 0x80..0x9F; 0 where the byte is unassigned.

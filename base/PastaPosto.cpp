@@ -1,4 +1,4 @@
-#include "app/PastaPosto.h"
+#include "base/PastaPosto.h"
 
 #include <QCoreApplication>
 #include <QDir>

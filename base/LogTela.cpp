@@ -1,6 +1,6 @@
-#include "app/LogTela.h"
+#include "base/LogTela.h"
 
-#include "app/Regional.h"
+#include "base/Regional.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

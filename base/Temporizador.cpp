@@ -1,4 +1,4 @@
-#include "app/Temporizador.h"
+#include "base/Temporizador.h"
 
 Temporizador::Temporizador(int intervalo, QObject* parent) : QObject(parent), intervalo_(intervalo)
 {

@@ -1,6 +1,6 @@
-#include "app/Regional.h"
+#include "base/Regional.h"
 
-#include "app/Erro.h"
+#include "base/Erro.h"
 
 #include <QLocale>
 #include <QRegularExpression>
