@@ -19,7 +19,22 @@
 #include <iostream>
 #include <string>
 
+#ifdef _MSC_VER
+#include <eh.h>
+#endif
+
 namespace {
+
+#ifdef _MSC_VER
+// The vendor libraries report a failure as a structured exception, which no C++ catch
+// sees. Translated here (built with /EHa), it becomes the error every guard catches,
+// so no binding needs a wrapper of its own. The libraries run on the main thread.
+void traduzirExcecaoEstruturada(unsigned int codigo, struct _EXCEPTION_POINTERS*)
+{
+    throw Erro(QStringLiteral("Exceção 0x%1 na biblioteca").arg(QString::number(codigo, 16).toUpper(), 8,
+                                                                   QLatin1Char('0')));
+}
+#endif
 
 // --definir-senha: the password comes on standard input, so it never shows in the
 // process list or the shell history.
@@ -47,6 +62,9 @@ int definirSenha()
 
 int main(int argc, char* argv[])
 {
+#ifdef _MSC_VER
+    _set_se_translator(traduzirExcecaoEstruturada);
+#endif
     if (SemTela::faltaDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     AplicacaoPosto app(argc, argv);

@@ -119,6 +119,7 @@ void Concentrador::carregar(const QJsonObject& cenario)
     }
     conexao_ = cenario.value("conexao").toInt(1);
     relogio_ = cenario.value("relogio").toInt(1);
+    linkAberto_ = cenario.value("linkAberto").toBool(false);
 }
 
 std::optional<Abastecimento> Concentrador::proximo()
@@ -148,7 +149,10 @@ const Bico* Concentrador::bico(const QString& codigo) const
 
 void Concentrador::definirPreco(const QString& codigo, int nivel, double preco)
 {
-    Bico& b = bicos_[codigo];
+    const auto it = bicos_.find(codigo);
+    if (it == bicos_.end())
+        return;
+    Bico& b = it->second;
     (nivel == 1 ? b.precoNivel1 : nivel == 2 ? b.precoNivel2 : b.preco) = preco;
 }
 

@@ -72,7 +72,8 @@ public:
 
     // --- nozzles and prices ---
     const Bico* bico(const QString& codigo) const;   // nullptr: no such nozzle
-    void definirPreco(const QString& codigo, int nivel, double preco);  // nivel 0 = plain price
+    // nivel 0 = plain price; a nozzle the concentrator does not have is left alone.
+    void definirPreco(const QString& codigo, int nivel, double preco);
     int resultadoPreco();                          // next price result of the scenario (default 1)
     std::optional<QString> respostaEncerrante();   // next totalizer reply of the scenario, if any
 
@@ -82,6 +83,12 @@ public:
     EstadoPosicao estado(int posicao);
 
     // --- link and clock ---
+    // A link the library has not opened, or has closed, answers nothing but failures.
+    // Closed at first, unless the scenario says "linkAberto" (a library that was
+    // connected before the test took over).
+    bool linkAberto() const { return linkAberto_; }
+    void abrirLink() { linkAberto_ = true; }
+    void fecharLink() { linkAberto_ = false; }
     int resultadoConexao() const { return conexao_; }
     int resultadoRelogio() const { return relogio_; }
     QDateTime agora() const;
@@ -111,6 +118,7 @@ private:
     std::map<QString, Falha> falhas_;
     int conexao_ = 1;
     int relogio_ = 1;
+    bool linkAberto_ = false;
     qint64 deslocamentoRelogio_ = 0;   // concentrator clock - host clock, ms
     QString diario_;
 

@@ -145,25 +145,31 @@ void marcarTanqueVazio(Tdm& dm, const QString& tanque)
     q.executar();
 }
 
-// Steps 5 to 7 of the storing: cost, parameters, insert, tank.
-void inserir(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a, const Bico& bico, const PerfilAdaptador& perfil)
+// Steps 5 to 7 of the storing: cost, parameters, insert, tank. 'r' learns whether the
+// row went in as soon as it did, whatever fails after it.
+void inserir(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a, const Bico& bico, const PerfilAdaptador& perfil,
+             ResultadoGravacao& r)
 {
     {
         auto lk = dm.travar();
         prepararInsercao(dm, a, bico);
     }
-    if (a.valorGravado() <= 0)
+    if (a.valorGravado() <= 0) {
+        r.situacao = ResultadoGravacao::SemValor;
         return;
+    }
     try {
         {
             auto lk = dm.travar();
             dm.QryInsertAb.executar();
         }
+        r.situacao = ResultadoGravacao::Gravado;
         if (perfil.aposGravar)
             perfil.aposGravar();
         memo1.adicionarComHora(QStringLiteral("- Gravação Bem Sucedida "));
     } catch (const std::exception& e) {
-        memo1.adicionarComHora(QStringLiteral("- Erro ao Gravar ") + mensagemDe(e));
+        r.erro = mensagemDe(e);
+        memo1.adicionarComHora(QStringLiteral("- Erro ao Gravar ") + r.erro);
     }
     marcarTanqueVazio(dm, bico.tanque);
 }
@@ -215,8 +221,10 @@ void AparaMemo1(LogTela& memo1)
         memo1.limpar();
 }
 
-void GravarAbastecimento(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a, const PerfilAdaptador& perfil)
+ResultadoGravacao GravarAbastecimento(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a,
+                                      const PerfilAdaptador& perfil)
 {
+    ResultadoGravacao r;
     Bico bico;
     try {
         bool duplicado = false;
@@ -230,22 +238,27 @@ void GravarAbastecimento(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a, co
             if (perfil.aposDuplicado)
                 perfil.aposDuplicado();
             AparaMemo1(memo1);
-            return;
+            r.situacao = ResultadoGravacao::Duplicado;
+            return r;
         }
     } catch (const std::exception& e) {
         if (!perfil.erroInicial)
             throw;
-        perfil.erroInicial(mensagemDe(e), a);
-        return;
+        r.erro = mensagemDe(e);
+        perfil.erroInicial(r.erro, a);
+        return r;
     }
 
     memo1.adicionarComHora(QStringLiteral("- Iniciando Gravação "));
     try {
-        inserir(dm, memo1, a, bico, perfil);
+        inserir(dm, memo1, a, bico, perfil, r);
     } catch (const std::exception& e) {
+        if (r.erro.isEmpty())
+            r.erro = mensagemDe(e);
         memo1.adicionarComHora(QStringLiteral("- Erro Geral ao Gravar ") + mensagemDe(e));
     }
     AparaMemo1(memo1);
     if (perfil.pausa.count() > 0)
         QThread::msleep(static_cast<unsigned long>(perfil.pausa.count()));
+    return r;
 }

@@ -84,11 +84,25 @@ PerfilAdaptador hiro(std::function<void()> confirmar);
 PerfilAdaptador vltech(std::function<void()> apagar);
 }
 
+// What became of a fueling handed to GravarAbastecimento.
+struct ResultadoGravacao {
+    enum Situacao {
+        Gravado,      // its row was inserted
+        Duplicado,    // its row was already there
+        SemValor,     // an amount of 0 or less: nothing to store
+        NaoGravado,   // no row: 'erro' says why
+    };
+    Situacao situacao = NaoGravado;
+    QString erro;
+    // Nothing is left to do with the fueling.
+    bool resolvido() const { return situacao != NaoGravado; }
+};
+
 // Stores one fueling as one BICOSABAST row: nozzle lookup, duplicate check, cost,
 // adjusted litres, totalizers, insert, tank flag; every outcome is a line on Memo1
 // (or, for an early Companytec error, in LogAutomacao.txt). Takes the database lock
 // for each statement sequence; raises only what the profile leaves to the cycle.
-void GravarAbastecimento(Tdm& dm, LogTela& memo1, const AbastecimentoLido& abastecimento,
+ResultadoGravacao GravarAbastecimento(Tdm& dm, LogTela& memo1, const AbastecimentoLido& abastecimento,
                          const PerfilAdaptador& perfil);
 
 // Memo1 is cleared when it holds 1000 lines or more.

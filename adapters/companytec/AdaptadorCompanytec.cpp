@@ -68,6 +68,24 @@ AbastecimentoLido paraGravar(const CompanytecAbast& a, const QString& cartao)
     return g;
 }
 
+// A fueling whose texts or price no store can ever take: trying it again is useless.
+bool gravavel(const CompanytecAbast& a)
+{
+    try {
+        Regional::lerData(a.data);
+        Regional::lerHora(a.hora);
+        Regional::lerHora(a.tempo);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return a.PU != 0;
+}
+
+QString descricao(const CompanytecAbast& a)
+{
+    return QStringLiteral(" Registro: ") + QString::number(a.registro) + QStringLiteral(" ST_FULL: ") + a.st_full;
+}
+
 }  // namespace
 
 AdaptadorCompanytec::AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituracao escriturarPreco,
@@ -121,26 +139,103 @@ void AdaptadorCompanytec::AjustaCalendario()
 void AdaptadorCompanytec::ProcessarCompanyTec()
 {
     amb_.estado.Funcionando = true;
-    CompanytecAbast lido;   // the cycle's fueling (amount 0: none)
-    QString cartao;
+    // What earlier cycles read but could not store goes first, before anything new is read.
+    const bool emDia = gravarPendentes();
+    Guardado lido;   // the cycle's fueling (amount 0: none)
     QString statusLeitura;
     try {
         passoComando();
-        lerAbastecimento(lido, cartao);
-        statusLeitura = lido.total_dinheiro == 0 ? StatusLeitura::SemAbastecimento : QString();
+        lerAbastecimento(lido);
+        statusLeitura = lido.abast.total_dinheiro == 0 ? StatusLeitura::SemAbastecimento : QString();
     } catch (const std::exception& x) {
         statusLeitura = mensagemDe(x);
         LogAutomacao::adicionar(QStringLiteral("-Erro Ler Abastecimento, ") + statusLeitura
-                                + QStringLiteral(" Registro: ") + QString::number(lido.registro));
+                                + QStringLiteral(" Registro: ") + QString::number(lido.abast.registro));
     }
-    if (statusLeitura.isEmpty())
-        GravarAbastecimento(amb_.dm, amb_.memo1, paraGravar(lido, cartao), PerfisAdaptador::companytec());
+    if (statusLeitura.isEmpty()) {
+        bool gravado = false;
+        if (emDia)
+            gravado = gravarGuardado(lido);
+        else   // kept, and stored after the older ones
+            amb_.memo1.adicionarComHora(QStringLiteral("- Abastecimento Guardado Para Gravação Posterior "));
+        if (!gravado && lido.id == 0)
+            naMemoria_.append(lido);
+    }
     StatusLeitura::registrar(statusLeitura);
     passoStatus();
 }
 
-void AdaptadorCompanytec::lerAbastecimento(CompanytecAbast& lido, QString& cartao)
+bool AdaptadorCompanytec::gravarPendentes()
 {
+    QList<Guardado> fila;
+    bool arquivoLido = true;
+    try {
+        for (const AbastecimentosPendentes::Pendente& p : pendentes_.pendentes()) {
+            Guardado g;
+            g.id = p.id;
+            try {
+                g.abast = CompanytecAbast::deGuardado(p.dados, g.cartao);
+            } catch (const std::exception& x) {
+                LogAutomacao::adicionar(QStringLiteral("-Abastecimento Pendente Descartado, ") + mensagemDe(x)
+                                        + QStringLiteral(" ST_FULL: ") + p.textoBruto);
+                esquecer(g);
+                continue;
+            }
+            fila.append(g);
+        }
+    } catch (const std::exception&) {
+        arquivoLido = false;   // the reading step reports the file
+    }
+    const auto tentar = [this](const Guardado& g) {
+        amb_.memo1.adicionarComHora(QStringLiteral("- Gravando Abastecimento Pendente Canal: ") + g.abast.Canal
+                                    + QStringLiteral(" Registro: ") + QString::number(g.abast.registro));
+        return gravarGuardado(g);
+    };
+    for (const Guardado& g : fila)
+        if (!tentar(g))
+            return false;
+    while (!naMemoria_.isEmpty()) {
+        if (!tentar(naMemoria_.front()))
+            return false;
+        naMemoria_.removeFirst();
+    }
+    return arquivoLido;
+}
+
+bool AdaptadorCompanytec::gravarGuardado(const Guardado& g)
+{
+    const ResultadoGravacao r =
+        GravarAbastecimento(amb_.dm, amb_.memo1, paraGravar(g.abast, g.cartao), PerfisAdaptador::companytec());
+    if (!r.resolvido()) {
+        const bool recusado = !gravavel(g.abast);
+        LogAutomacao::adicionar((recusado ? QStringLiteral("-Abastecimento Não Gravado e Descartado, ")
+                                          : QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: "))
+                                + r.erro + descricao(g.abast));
+        if (!recusado)
+            return false;
+    }
+    esquecer(g);
+    return true;
+}
+
+void AdaptadorCompanytec::esquecer(const Guardado& g)
+{
+    if (g.id == 0)   // only in memory: its caller lets it go
+        return;
+    try {
+        pendentes_.remover(g.id);
+    } catch (const std::exception& x) {
+        // Tried again next cycle, where the duplicate check finds it stored.
+        LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(x) + descricao(g.abast));
+    }
+}
+
+void AdaptadorCompanytec::lerAbastecimento(Guardado& g)
+{
+    // A fueling read leaves the concentrator: read only what can be kept.
+    pendentes_.abrir();
+    CompanytecAbast& lido = g.abast;
+    QString& cartao = g.cartao;
     const bool identificado = amb_.estado.vIdentFid;
     if (identificado) {
         const CompanytecAbastFid fid = dll_.LeAbastecimentoFid2();
@@ -151,6 +246,13 @@ void AdaptadorCompanytec::lerAbastecimento(CompanytecAbast& lido, QString& carta
         lido = dll_.LeAbastecimento();
         if (lido.Canal == SemCanal)
             return;
+    }
+    if (lido.total_dinheiro != 0) {
+        try {
+            g.id = pendentes_.guardar(lido.guardado(cartao), lido.st_full);
+        } catch (const std::exception& x) {
+            LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(x) + descricao(lido));
+        }
     }
 
     LogTela& memo1 = amb_.memo1;
@@ -165,7 +267,18 @@ void AdaptadorCompanytec::lerAbastecimento(CompanytecAbast& lido, QString& carta
     memo1.adicionar(QStringLiteral("LT: ") + Regional::formatarNumero(TresCasas, lido.total_litros));
     memo1.adicionar(QStringLiteral("PU: ") + Regional::formatarNumero(TresCasas, escala(lido.PU)));
     memo1.adicionar(QStringLiteral("Canal: ") + lido.Canal);
-    lido.data = ValidacaoData::validar(memo1, lido.data);
+    const QString data = ValidacaoData::validar(memo1, lido.data);
+    if (data != lido.data) {
+        lido.data = data;
+        // A retry stores the date shown now, so a stored row is found again as a duplicate.
+        if (g.id != 0) {
+            try {
+                pendentes_.atualizar(g.id, lido.guardado(cartao));
+            } catch (const std::exception& x) {
+                LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(x) + descricao(lido));
+            }
+        }
+    }
     memo1.adicionar(QStringLiteral("Data: ") + lido.data);
     memo1.adicionar(QStringLiteral("Hora: ") + lido.hora);
 }

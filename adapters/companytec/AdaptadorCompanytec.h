@@ -2,6 +2,7 @@
 #include "adapters/companytec/dllcompanytec.h"
 #include "command/FilaComandos.h"
 #include "service/Adaptador.h"
+#include "station/AbastecimentosPendentes.h"
 
 #include <chrono>
 #include <functional>
@@ -32,9 +33,24 @@ private:
     void alterarPreco(const RegistroComando& r);
     void alterarPrecoNivel(const RegistroComando& r, int nivel);
     void lerEncerrante(const RegistroComando& r);
-    // The fueling step: reads at most one fueling into 'lido' (the card apart) and
-    // shows it on Memo1 with its validated date. Nothing when Canal is "00".
-    void lerAbastecimento(CompanytecAbast& lido, QString& cartao);
+    // A fueling read and not yet stored: in the pending file, or only in memory when
+    // the file did not take it (id 0).
+    struct Guardado {
+        qint64 id = 0;
+        CompanytecAbast abast;
+        QString cartao;
+    };
+    // The fueling step: reads at most one fueling into 'lido' (the card apart), keeps
+    // it in the pending file at once, and shows it on Memo1 with its validated date.
+    // Nothing when Canal is "00". Raises, reading nothing, when the file is unusable.
+    void lerAbastecimento(Guardado& lido);
+    // Stores what earlier cycles read, oldest first; false when one of them is still
+    // not stored (the rest wait behind it).
+    bool gravarPendentes();
+    // Stores one fueling; it leaves the pending file once stored, found stored, or
+    // refused for good. False when it must be tried again.
+    bool gravarGuardado(const Guardado& g);
+    void esquecer(const Guardado& g);
     void passoStatus();
     void gravarStatus(int posicao, const QString& palavra);
 
@@ -42,4 +58,6 @@ private:
     Escrituracao escriturarPreco_;
     DllCompanytec dll_;
     std::chrono::milliseconds pausaRede_{500};
+    AbastecimentosPendentes pendentes_;
+    QList<Guardado> naMemoria_;
 };

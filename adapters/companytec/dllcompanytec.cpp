@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtEndian>
 
 #include <cstring>
@@ -63,6 +65,50 @@ QByteArray textoCurto(const QString& texto)
 CompanytecAbast CompanytecAbast::ler(const uint8_t* registro)
 {
     return lerAbast(registro, {120, 128, 136, 137});
+}
+
+QByteArray CompanytecAbast::guardado(const QString& cartao) const
+{
+    // 64-bit integers as text: a JSON number holds only 53 bits exactly.
+    const QJsonObject o{{"value", value},
+                        {"total_dinheiro", QString::number(total_dinheiro)},
+                        {"total_litros", total_litros},
+                        {"PU", QString::number(PU)},
+                        {"tempo", tempo},
+                        {"Canal", Canal},
+                        {"data", data},
+                        {"hora", hora},
+                        {"st_full", st_full},
+                        {"registro", registro},
+                        {"Encerrante", Encerrante},
+                        {"integridade", integridade},
+                        {"checksum", checksum},
+                        {"cartao", cartao}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+CompanytecAbast CompanytecAbast::deGuardado(const QByteArray& dados, QString& cartao)
+{
+    const QJsonObject o = QJsonDocument::fromJson(dados).object();
+    bool ok1 = false, ok2 = false;
+    CompanytecAbast a;
+    a.total_dinheiro = o.value("total_dinheiro").toString().toLongLong(&ok1);
+    a.PU = o.value("PU").toString().toLongLong(&ok2);
+    a.Canal = o.value("Canal").toString();
+    if (!ok1 || !ok2 || a.Canal.isEmpty())
+        throw Erro(QStringLiteral("Abastecimento guardado ilegível: %1").arg(QString::fromUtf8(dados.left(200))));
+    a.value = uint8_t(o.value("value").toInt());
+    a.total_litros = o.value("total_litros").toDouble();
+    a.tempo = o.value("tempo").toString();
+    a.data = o.value("data").toString();
+    a.hora = o.value("hora").toString();
+    a.st_full = o.value("st_full").toString();
+    a.registro = o.value("registro").toInt();
+    a.Encerrante = o.value("Encerrante").toDouble();
+    a.integridade = uint8_t(o.value("integridade").toInt());
+    a.checksum = uint8_t(o.value("checksum").toInt());
+    cartao = o.value("cartao").toString();
+    return a;
 }
 
 CompanytecAbastFid CompanytecAbastFid::ler(const uint8_t* registro)

@@ -34,6 +34,11 @@ struct CompanytecAbast {
     uint8_t checksum = 0;
 
     static CompanytecAbast ler(const uint8_t* registro);   // Tamanho bytes
+
+    // The fueling with its card as it waits to be stored (JSON, every field), and back.
+    // The way back raises Erro on data that is no such fueling.
+    QByteArray guardado(const QString& cartao) const;
+    static CompanytecAbast deGuardado(const QByteArray& dados, QString& cartao);
 };
 
 // The identified record CompanytecAbastFid (208-byte buffer): the same fields at

@@ -94,16 +94,26 @@ bool falhou(Concentrador& c, const char* funcao)
     return false;
 }
 
-// Hands out the next stored fueling into 'b'; "00" in Canal when none is stored.
+// A call that needs the open link fails without it, as when the scenario makes it fail.
+bool semLink(Concentrador& c, const char* funcao)
+{
+    return falhou(c, funcao) || !c.linkAberto();
+}
+
+// Hands out the next stored fueling into 'b'; "00" in Canal when none is stored or the
+// link is closed (then the fueling stays stored).
 void lerAbastecimento(uint8_t* b, int tamanho, const char* funcao, const Cauda& cauda, bool comCartao)
 {
     std::memset(b, 0, size_t(tamanho));
+    gravarTexto(b, 41, 2, QStringLiteral("00"));
     simulador::usar([&](Concentrador& c) {
-        const std::optional<simulador::Abastecimento> a = falhou(c, funcao) ? std::nullopt : c.retirar();
-        if (!a) {
-            gravarTexto(b, 41, 2, QStringLiteral("00"));
+        if (semLink(c, funcao)) {
+            c.registrar(QLatin1String(funcao), {{"resultado", 0}});
             return;
         }
+        const std::optional<simulador::Abastecimento> a = c.retirar();
+        if (!a)
+            return;
         gravarCabeca(b, *a);
         gravarCauda(b, cauda, *a);
         if (comCartao)
@@ -125,10 +135,16 @@ QString respostaEncerrante(const QString& bico, double encerrante)
     return r + QStringLiteral("%1)").arg(soma % 256, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-uint8_t abrirLink(const char* funcao, const char* nome, const QString& valor)
+// Opens the link when 'valido' (the argument is one a port or an address can be) and
+// the scenario lets it; a failed open leaves the link closed.
+uint8_t abrirLink(const char* funcao, const char* nome, const QString& valor, bool valido)
 {
     return simulador::usar([&](Concentrador& c) {
-        const int r = falhou(c, funcao) ? 0 : c.resultadoConexao();
+        const int r = falhou(c, funcao) || !valido ? 0 : c.resultadoConexao();
+        if (r != 0)
+            c.abrirLink();
+        else
+            c.fecharLink();
         c.registrar(QLatin1String(funcao), {{nome, valor}, {"resultado", r}});
         return uint8_t(r);
     });
@@ -137,18 +153,42 @@ uint8_t abrirLink(const char* funcao, const char* nome, const QString& valor)
 void fecharLink(const char* funcao)
 {
     simulador::usar([&](Concentrador& c) {
-        if (!falhou(c, funcao))
-            c.registrar(QLatin1String(funcao), {});
+        if (falhou(c, funcao))
+            return;
+        c.fecharLink();
+        c.registrar(QLatin1String(funcao), {});
     });
 }
 
+// Price result codes.
+constexpr int ErroString = 0;
+constexpr int BicoInvalido = 2;
+constexpr int ModoInvalido = 3;
+
+// The decimal places a price can have.
+bool decimaisValidas(int32_t decimais)
+{
+    return decimais >= 1 && decimais <= 4;
+}
+
+// 'nivel' 0 is the plain price (SetPrice), 1 or 2 a level (AlteraPrecoNivel, the price's
+// digits at 'decimais' places).
 uint8_t mudarPreco(const char* funcao, const QString& bico, double preco, int32_t decimais, int32_t nivel)
 {
     return simulador::usar([&](Concentrador& c) {
-        const int r = falhou(c, funcao) ? 0 : c.resultadoPreco();
+        const bool emNivel = QLatin1String(funcao) == QLatin1String("AlteraPrecoNivel");
+        int r;
+        if (semLink(c, funcao) || !decimaisValidas(decimais))
+            r = ErroString;
+        else if (!c.bico(bico))
+            r = BicoInvalido;
+        else if (emNivel && nivel != 1 && nivel != 2)
+            r = ModoInvalido;
+        else
+            r = c.resultadoPreco();
         if (r == 1)
-            c.definirPreco(bico, nivel, nivel == 0 ? preco : preco / std::pow(10.0, decimais));
-        if (nivel == 0)
+            c.definirPreco(bico, nivel, emNivel ? preco / std::pow(10.0, decimais) : preco);
+        if (!emNivel)
             c.registrar(QLatin1String(funcao), {{"bico", bico}, {"preco", preco}, {"decimais", decimais}, {"resultado", r}});
         else
             c.registrar(QLatin1String(funcao), {{"bico", bico}, {"preco", preco}, {"decimais", decimais},
@@ -161,12 +201,16 @@ uint8_t mudarPreco(const char* funcao, const QString& bico, double preco, int32_
 
 COMPANYTEC_EXPORTA uint8_t COMPANYTEC_CHAMADA InicializaSerial(uint8_t porta)
 {
-    return abrirLink("InicializaSerial", "porta", QString::number(porta));
+    return abrirLink("InicializaSerial", "porta", QString::number(porta), porta != 0);
 }
 
 COMPANYTEC_EXPORTA uint8_t COMPANYTEC_CHAMADA Comunica()
 {
-    return simulador::usar([](Concentrador& c) { return uint8_t(falhou(c, "Comunica") ? 0 : 1); });
+    return simulador::usar([](Concentrador& c) {
+        const int r = semLink(c, "Comunica") ? 0 : 1;
+        c.registrar(QStringLiteral("Comunica"), {{"resultado", r}});
+        return uint8_t(r);
+    });
 }
 
 COMPANYTEC_EXPORTA int32_t COMPANYTEC_CHAMADA FechaSerial()
@@ -177,7 +221,8 @@ COMPANYTEC_EXPORTA int32_t COMPANYTEC_CHAMADA FechaSerial()
 
 COMPANYTEC_EXPORTA uint8_t COMPANYTEC_CHAMADA InicializaSocket(const char* ip)
 {
-    return abrirLink("InicializaSocket", "ip", CodigoPagina::decodificar(QByteArray(ip)));
+    const QString endereco = ip ? CodigoPagina::decodificar(QByteArray(ip)) : QString();
+    return abrirLink("InicializaSocket", "ip", endereco, !endereco.trimmed().isEmpty());
 }
 
 COMPANYTEC_EXPORTA void COMPANYTEC_CHAMADA FechaSocket()
@@ -188,8 +233,8 @@ COMPANYTEC_EXPORTA void COMPANYTEC_CHAMADA FechaSocket()
 COMPANYTEC_EXPORTA uint8_t COMPANYTEC_CHAMADA C_SetClock(const char* modo)
 {
     return simulador::usar([&](Concentrador& c) {
-        const QString m = QString::fromLatin1(modo);
-        const int r = falhou(c, "C_SetClock") || m != QLatin1String("AUTO") ? 0 : c.resultadoRelogio();
+        const QString m = modo ? QString::fromLatin1(modo) : QString();
+        const int r = semLink(c, "C_SetClock") || m != QLatin1String("AUTO") ? 0 : c.resultadoRelogio();
         if (r != 0)
             c.acertarRelogio(QDateTime::currentDateTime());
         c.registrar(QStringLiteral("C_SetClock"), {{"modo", m}, {"resultado", r}});
@@ -205,23 +250,26 @@ COMPANYTEC_EXPORTA uint8_t COMPANYTEC_CHAMADA SetPrice(uint8_t bico, double prec
 COMPANYTEC_EXPORTA uint8_t COMPANYTEC_CHAMADA AlteraPrecoNivel(const char* bico, double preco, int32_t decimais,
                                                                int32_t nivel)
 {
-    return mudarPreco("AlteraPrecoNivel", CodigoPagina::decodificar(QByteArray(bico)), preco, decimais, nivel);
+    return mudarPreco("AlteraPrecoNivel", bico ? CodigoPagina::decodificar(QByteArray(bico)) : QString(), preco,
+                      decimais, nivel);
 }
 
+// Mode "L" (litres) on a nozzle the concentrator has; anything else gets no reply.
 COMPANYTEC_EXPORTA void COMPANYTEC_CHAMADA LeEncerrante2(uint8_t* resposta, const char* modo, const uint8_t* bico)
 {
-    Q_UNUSED(modo);
     std::memset(resposta, 0, TamanhoResposta);
     simulador::usar([&](Concentrador& c) {
-        if (falhou(c, "LeEncerrante2"))
-            return;
-        const QString codigo = textoCurto(bico);
+        const QString m = modo ? QString::fromLatin1(modo) : QString();
+        const QString codigo = bico ? textoCurto(bico) : QString();
         QString texto;
-        if (const std::optional<QString> roteiro = c.respostaEncerrante())
-            texto = *roteiro;
-        else if (const simulador::Bico* b = c.bico(codigo))
-            texto = respostaEncerrante(codigo, b->encerrante);
+        if (!semLink(c, "LeEncerrante2") && m == QLatin1String("L")) {
+            if (const simulador::Bico* b = c.bico(codigo)) {
+                const std::optional<QString> roteiro = c.respostaEncerrante();
+                texto = roteiro ? *roteiro : respostaEncerrante(codigo, b->encerrante);
+            }
+        }
         gravarTexto(resposta, 0, TamanhoResposta - 1, texto);
+        c.registrar(QStringLiteral("LeEncerrante2"), {{"modo", m}, {"bico", codigo}, {"resposta", texto}});
     });
 }
 
@@ -240,7 +288,7 @@ COMPANYTEC_EXPORTA void COMPANYTEC_CHAMADA LeStatus(uint8_t* status)
     std::memset(status, 0, TamanhoStatus);
     simulador::usar([&](Concentrador& c) {
         // A concentrator that does not answer looks like every position failing.
-        const bool semResposta = falhou(c, "LeStatus");
+        const bool semResposta = semLink(c, "LeStatus");
         for (int p = 1; p <= Concentrador::Posicoes; ++p)
             status[p - 1] = semResposta ? uint8_t(simulador::EstadoPosicao::Falha)
                                         : uint8_t(c.codigoStatus(p).value_or(int(c.estado(p))));

@@ -6,13 +6,17 @@
 #include <QTemporaryDir>
 
 // Scenario files for the stand-in libraries: each one names a new file, so the
-// stand-in starts a fresh concentrator; the journal is read back beside it.
+// stand-in starts a fresh concentrator; the journal is read back beside it. A scenario
+// starts where the service's start leaves the library, with the link open, unless it
+// says "linkAberto": false.
 class CenarioSimulador {
 public:
     QString pasta() const { return pasta_.path(); }
 
-    void usar(const QJsonObject& cenario)
+    void usar(QJsonObject cenario)
     {
+        if (!cenario.contains(QStringLiteral("linkAberto")))
+            cenario.insert(QStringLiteral("linkAberto"), true);
         arquivo_ = pasta_.filePath(QStringLiteral("cenario%1.json").arg(++numero_));
         QFile f(arquivo_);
         if (!f.open(QIODevice::WriteOnly))

@@ -9,7 +9,9 @@
 #include "base/Temporizador.h"
 #include "tests/station/PostoTeste.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include "CenarioSimulador.h"
 
@@ -95,6 +99,8 @@ class TstAdaptadorCompanytec : public QObject {
         return r;
     }
     static qint64 linhasGravadas(Posto& p) { return p.banco.contar(QStringLiteral("BICOSABAST")); }
+    // Fuelings waiting in the station folder's pending file.
+    static qsizetype pendentes() { return AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).pendentes().size(); }
     // The stored fueling's columns against the expected values.
     static void conferirLinha(Posto& p, const QVariantMap& esperado)
     {
@@ -121,6 +127,15 @@ class TstAdaptadorCompanytec : public QObject {
     }
 
     static QDateTime hora(int h, int m, int s = 0) { return Regional::horaDoDia(QTime(h, m, s)); }
+
+    // The nozzles a scenario's concentrator has (others are "Bico inválido").
+    static QJsonObject bicos(const QStringList& codigos)
+    {
+        QJsonObject r;
+        for (const QString& c : codigos)
+            r.insert(c, QJsonObject{});
+        return r;
+    }
 
     // One fueling of a scenario, on nozzle '02' (station nozzle 002) unless changed.
     static QJsonObject abastecimento(QJsonObject mudancas = {})
@@ -166,7 +181,8 @@ private slots:
         QFETCH(QString, RETORNO);
         QFETCH(QStringList, linhas);
         QFETCH(int, escrituracoes);
-        cenario_.usar({{"resultadosPreco", QJsonArray{resultado}}, {"status", QJsonArray{0}}});
+        cenario_.usar({{"resultadosPreco", QJsonArray{resultado}}, {"status", QJsonArray{0}},
+                       {"bicos", bicos({"01", "02", "0A"})}});
         Posto p;
         p.comando(COMANDO, BICO, PRECO, 3);
         p.adaptador.ProcessarCompanyTec();
@@ -192,7 +208,7 @@ private slots:
     // for the next cycle.
     void escrituracaoQueFalha()
     {
-        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}, {"bicos", bicos({"01"})}});
         Posto p;
         p.erroEscrituracao = QStringLiteral("tabela de preços indisponível");
         p.comando(QStringLiteral("P"), QStringLiteral("01"), 5.899, 3);
@@ -297,7 +313,9 @@ private slots:
         // An unreadable date is kept; the storing refuses it before the duplicate check.
         QTest::newRow("ilegível") << "31/02/2024" << QStringList{} << "31/02/2024"
                                   << QStringList{"-Abastecimento Seria Gravado Mas Não Foi, '31/02/2024' não é uma data "
-                                                 "válida Registro: 1234"};
+                                                 "válida Registro: 1234",
+                                                 "-Abastecimento Não Gravado e Descartado, '31/02/2024' não é uma data "
+                                                 "válida Registro: 1234 ST_FULL: CT02 0100000 16669 5999"};
     }
     void dataDoAbastecimento()
     {
@@ -446,7 +464,7 @@ private slots:
     {
         QFETCH(QJsonArray, respostas);
         QFETCH(double, ENCERRANTE);
-        cenario_.usar({{"respostasEncerrante", respostas}, {"status", QJsonArray{0}}});
+        cenario_.usar({{"respostasEncerrante", respostas}, {"status", QJsonArray{0}}, {"bicos", bicos({"01"})}});
         Posto p;
         p.comando(QStringLiteral("E"), QStringLiteral("01"));
         p.adaptador.ProcessarCompanyTec();
@@ -477,7 +495,7 @@ private slots:
         QTest::addColumn<int>("intervalo");
         QTest::addColumn<QStringList>("linhas");
         QTest::newRow("serial") << 3 << "10.0.0.9" << QJsonObject{} << "CONECTADO: COM3" << "" << 3000
-                                << QStringList{"FechaSerial", "InicializaSerial porta=3 resultado=1"};
+                                << QStringList{"FechaSerial", "InicializaSerial porta=3 resultado=1", "Comunica resultado=1"};
         QTest::newRow("serial falha") << 3 << "" << QJsonObject{{"conexao", 0}} << "ERRO SERIAL" << "" << 3000
                                       << QStringList{"FechaSerial", "InicializaSerial porta=3 resultado=0"};
         QTest::newRow("rede") << 0 << "10.0.0.9" << QJsonObject{} << "" << "CONECTADO: 10.0.0.9" << 10000
@@ -541,6 +559,112 @@ private slots:
         p.adaptador.AjustaCalendario();
         QVERIFY2(p.memo1.texto().endsWith(linha), qPrintable(p.memo1.texto()));
         QCOMPARE(cenario_.diario(), QStringList{QStringLiteral("C_SetClock modo=AUTO resultado=%1").arg(resultado)});
+    }
+
+    // --- fuelings kept until they are stored, and the link after a late library ---
+
+    // Another connection holds the station database's write lock: the fuelings read
+    // meanwhile wait in the pending file, survive a restart of the adapter, and are
+    // stored once each when the lock is gone.
+    void pendentesComBancoTravado()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento(), abastecimento({{"registro", 1235}})}}});
+        Posto p;
+        sqlite3* outra = nullptr;
+        QCOMPARE(sqlite3_open(p.banco.pasta.filePath(QStringLiteral("posto.db")).toUtf8().constData(), &outra), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(outra, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        p.adaptador.ProcessarCompanyTec();
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(linhasGravadas(p), 0);
+        QCOMPARE(pendentes(), 2);
+        const QStringList falhas = linhasArquivo().filter(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: "));
+        QCOMPARE(falhas.size(), 2);   // the first fueling in each cycle; the second waited behind it
+        QVERIFY2(falhas.constFirst().endsWith(QStringLiteral(" Registro: 1234 ST_FULL: CT02 0100000 16669 5999")),
+                 qPrintable(falhas.constFirst()));
+        QVERIFY(linhasMemo(p.memo1).contains(QStringLiteral("@- Abastecimento Guardado Para Gravação Posterior ")));
+
+        sqlite3_exec(outra, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(outra);
+        {
+            // The program started again: what the file holds is stored first.
+            AdaptadorCompanytec outro({p.estado, p.dm, p.memo1, p.timer1, p.labelPorta, p.labelIP}, {}, BRIMO_BIN_DIR);
+            outro.ProcessarCompanyTec();
+        }
+        QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1234")), 1);
+        QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1235")), 1);
+        QCOMPARE(pendentes(), 0);
+        // Each fueling left the concentrator once.
+        QCOMPARE(cenario_.diario().filter(QStringLiteral("LeAbastecimento registro=")).size(), 2);
+    }
+
+    // A fueling stored just before the program stopped, still in the file: found stored,
+    // it leaves the file without a second row.
+    void pendenteJaGravado()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
+        Posto p;
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(linhasGravadas(p), 1);
+        CompanytecAbast a;
+        a.total_dinheiro = 1000000;
+        a.total_litros = 16.669;
+        a.PU = 59990;
+        a.tempo = QStringLiteral("00:01:20");
+        a.Canal = QStringLiteral("02");
+        a.data = QStringLiteral("15/03/2024");
+        a.hora = QStringLiteral("14:35");
+        a.st_full = QStringLiteral("CT02 0100000 16669 5999");
+        a.registro = 1234;
+        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).guardar(a.guardado({}), a.st_full);
+        p.memo1.limpar();
+        p.adaptador.ProcessarCompanyTec();
+        QVERIFY2(linhasMemo(p.memo1).contains(QStringLiteral("@- Existe Registro Igual no Banco ")),
+                 qPrintable(p.memo1.texto()));
+        QCOMPARE(linhasGravadas(p), 1);
+        QCOMPARE(pendentes(), 0);
+    }
+
+    // A pending file that cannot be used: nothing is read, so the fueling stays in the
+    // concentrator until the file can take it.
+    void arquivoDePendentesInutilizavel()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
+        Posto p;
+        QVERIFY(QDir().mkpath(AbastecimentosPendentes::arquivoPadrao()));
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(cenario_.diario().filter(QStringLiteral("LeAbastecimento")).size(), 0);
+        QCOMPARE(linhasArquivo().size(), 2);
+        QVERIFY2(linhasArquivo().constFirst().startsWith(QStringLiteral("-Erro Ler Abastecimento, Arquivo de abastecimentos pendentes")),
+                 qPrintable(linhasArquivo().constFirst()));
+
+        QVERIFY(QDir(AbastecimentosPendentes::arquivoPadrao()).removeRecursively());
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(linhasGravadas(p), 1);
+        QCOMPARE(pendentes(), 0);
+    }
+
+    // The library appears after a start without it: the next cycle's status step opens
+    // the link, and the cycle after that reads the fueling.
+    void bibliotecaQueChegaDepois()
+    {
+        cenario_.usar({{"linkAberto", false}, {"abastecimentos", QJsonArray{abastecimento()}}});
+        QTemporaryDir pasta;
+        Posto p(pasta.path());
+        p.estado.vIP = QStringLiteral("10.0.0.9");
+        p.adaptador.ConectarCompanyTec(false);
+        QVERIFY2(p.labelIP.text().startsWith(QString::fromUtf8("ERRO REDE Biblioteca COMPANYTEC não encontrada")),
+                 qPrintable(p.labelIP.text()));
+
+        const QString nome = QFileInfo(QStringLiteral(BRIMO_BIN_DIR "/libCOMPANYTEC.so")).exists()
+                                 ? QStringLiteral("libCOMPANYTEC.so") : QStringLiteral("COMPANYTEC.dll");
+        QVERIFY(QFile::copy(QStringLiteral(BRIMO_BIN_DIR "/") + nome, pasta.filePath(nome)));
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(linhasGravadas(p), 0);
+        QVERIFY2(cenario_.diario().contains(QStringLiteral("InicializaSocket ip=10.0.0.9 resultado=1")),
+                 qPrintable(cenario_.diario().join('\n')));
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(linhasGravadas(p), 1);
+        QCOMPARE(p.labelIP.text(), "CONECTADO: 10.0.0.9");
     }
 };
 

@@ -204,9 +204,14 @@ private slots:
                                        + QStringLiteral(" registro=4711 canal=0A")});
     }
 
+    static QJsonObject bicos()
+    {
+        return {{"01", QJsonObject{{"preco", 5.0}}}, {"02", QJsonObject{{"preco", 5.0}}}, {"0A", QJsonObject{{"preco", 5.0}}}};
+    }
+
     void precos()
     {
-        cenario_.usar({{"resultadosPreco", QJsonArray{1, 7}}});
+        cenario_.usar({{"resultadosPreco", QJsonArray{1, 7}}, {"bicos", bicos()}});
         DllCompanytec dll(BRIMO_BIN_DIR);
         QCOMPARE(dll.SetPrice(0x0A, 5.899, 3), 1);
         QCOMPARE(dll.SetPrice(1, 6.5, 2), 7);
@@ -216,6 +221,39 @@ private slots:
                                         "AlteraPrecoNivel bico=02 preco=5999 decimais=3 nivel=2 resultado=1"}));
     }
 
+    // The arguments the concentrator checks: the nozzle, the decimal places, the level.
+    void argumentosDePreco_data()
+    {
+        QTest::addColumn<QString>("bico");
+        QTest::addColumn<int>("decimais");
+        QTest::addColumn<int>("nivel");   // 0: SetPrice
+        QTest::addColumn<int>("resultado");
+        QTest::newRow("SetPrice aceito") << "0A" << 3 << 0 << 1;
+        QTest::newRow("SetPrice bico ausente") << "0B" << 3 << 0 << 2;
+        QTest::newRow("SetPrice 0 casas") << "01" << 0 << 0 << 0;
+        QTest::newRow("SetPrice 5 casas") << "01" << 5 << 0 << 0;
+        QTest::newRow("nível 1, 4 casas") << "02" << 4 << 1 << 1;
+        QTest::newRow("nível 2, 1 casa") << "02" << 1 << 2 << 1;
+        QTest::newRow("nível 3") << "02" << 3 << 3 << 3;
+        QTest::newRow("nível bico ausente") << "03" << 3 << 1 << 2;
+        QTest::newRow("nível 9 casas") << "02" << 9 << 1 << 0;
+    }
+    void argumentosDePreco()
+    {
+        QFETCH(QString, bico);
+        QFETCH(int, decimais);
+        QFETCH(int, nivel);
+        QFETCH(int, resultado);
+        cenario_.usar({{"bicos", bicos()}});
+        DllCompanytec dll(BRIMO_BIN_DIR);
+        const int r = nivel == 0 ? dll.SetPrice(uint8_t(bico.toInt(nullptr, 16)), 5.899, decimais)
+                                 : dll.AlteraPrecoNivel(bico, 5899, decimais, nivel);
+        QCOMPARE(r, resultado);
+        QCOMPARE(cenario_.diario().size(), 1);
+        QVERIFY2(cenario_.diario().constFirst().endsWith(QStringLiteral("resultado=%1").arg(resultado)),
+                 qPrintable(cenario_.diario().constFirst()));
+    }
+
     void relogioELink()
     {
         cenario_.usar({{"relogio", 0}, {"falhas", QJsonObject{{"InicializaSocket", "retorno"}}}});
@@ -223,8 +261,35 @@ private slots:
         QCOMPARE(dll.C_SetClock("AUTO"), 0);
         QCOMPARE(dll.InicializaSocket("192.168.0.50"), 0);
         QCOMPARE(dll.InicializaSerial(3), 1);
+        QCOMPARE(dll.InicializaSerial(0), 0);   // no port 0
         QCOMPARE(cenario_.diario(), (QStringList{"C_SetClock modo=AUTO resultado=0", "InicializaSocket ip=192.168.0.50 resultado=0",
-                                        "InicializaSerial porta=3 resultado=1"}));
+                                        "InicializaSerial porta=3 resultado=1", "InicializaSerial porta=0 resultado=0"}));
+    }
+
+    // A closed link answers nothing but failures, and keeps the stored fueling; the
+    // link opened, the same calls work; closed again, they fail again.
+    void linkFechado()
+    {
+        cenario_.usar({{"linkAberto", false},
+                       {"abastecimentos", QJsonArray{abastecimento()}},
+                       {"bicos", QJsonObject{{"0A", QJsonObject{{"encerrante", 1234.5}}}}},
+                       {"status", QJsonArray{0, 1}}});
+        DllCompanytec dll(BRIMO_BIN_DIR);
+        const auto tudo = [&dll] {
+            QStringList r;
+            r << QString::number(dll.Comunica()) << QString::number(dll.C_SetClock("AUTO"))
+              << QString::number(dll.SetPrice(0x0A, 5.5, 3)) << QString::number(dll.AlteraPrecoNivel("0A", 5500, 3, 1))
+              << dll.LeEncerrante2("L", "0A").left(1) << dll.LeAbastecimento().Canal
+              << QString::number(dll.LeStatus()[1]);
+            return r;
+        };
+        const QStringList falhas{"0", "0", "0", "0", "", "00", "2"};
+        QCOMPARE(tudo(), falhas);
+        QCOMPARE(dll.InicializaSocket("10.0.0.9"), 1);
+        QCOMPARE(tudo(), (QStringList{"1", "1", "1", "1", "(", "0A", "1"}));
+        dll.FechaSocket();
+        QCOMPARE(tudo(), falhas);
+        QVERIFY2(cenario_.diario().contains("LeAbastecimento resultado=0"), qPrintable(cenario_.diario().join('\n')));
     }
 
     void chamadaQueLevantaErro()
@@ -242,17 +307,24 @@ private slots:
         QCOMPARE(QList<int>(s.begin(), s.begin() + 5), (QList<int>{0, 2, 9, 4, 0}));
     }
 
+    // Every totalizer read is journalled; only mode "L" on a nozzle the concentrator has
+    // gets a reply.
     void encerrante()
     {
         cenario_.usar({{"respostasEncerrante", QJsonArray{"sem parêntese"}},
                      {"bicos", QJsonObject{{"04", QJsonObject{{"encerrante", 1234567.891}}}}}});
         DllCompanytec dll(BRIMO_BIN_DIR);
+        QCOMPARE(dll.LeEncerrante2("L", "09"), "");   // no such nozzle: no reply, the scenario's reply waits
+        QCOMPARE(dll.LeEncerrante2("V", "04"), "");
         QCOMPARE(dll.LeEncerrante2("L", "04"), QString::fromUtf8("sem parêntese"));
         // Then the concentrator's own reply: characters 6 to 13 are the lower six integer digits and two decimals.
         const QString r = dll.LeEncerrante2("L", "04");
         QVERIFY2(r.startsWith(QLatin1Char('(')), qPrintable(r));
         QCOMPARE(r.mid(5, 8), "23456789");
-        QCOMPARE(dll.LeEncerrante2("L", "09"), "");   // no such nozzle: no reply
+        QCOMPARE(cenario_.diario(), (QStringList{"LeEncerrante2 modo=L bico=09 resposta=\"\"",
+                                                 "LeEncerrante2 modo=V bico=04 resposta=\"\"",
+                                                 QString::fromUtf8("LeEncerrante2 modo=L bico=04 resposta=\"sem parêntese\""),
+                                                 "LeEncerrante2 modo=L bico=04 resposta=" + r}));
     }
 
     void bibliotecaAusente()
