@@ -74,7 +74,9 @@ class TstPostoCompanytec : public QObject {
         // The concentrator lost the date: stored with today's.
         const QJsonObject f2 = abastecimento("04", 20.0, 5.001, 3.999, "00/00/0000", "10:25", 502, 50005.001);
         const QJsonObject c{{"abastecimentos", QJsonArray{f1, f2, f1}},
-                            {"bicos", QJsonObject{{"05", QJsonObject{{"preco", 6.199}, {"encerrante", 234567.89}}}}},
+                            {"bicos", QJsonObject{{"01", QJsonObject{}},
+                                                  {"05", QJsonObject{{"preco", 6.199}, {"encerrante", 234567.89}}},
+                                                  {"06", QJsonObject{}}}},
                             {"status", QJsonArray{3, 4, 5, 6, 1, 2}}};
         QFile f(cenario());
         QVERIFY(f.open(QIODevice::WriteOnly));
