@@ -1,19 +1,15 @@
 #pragma once
+#include "adapters/PassoComando.h"
 #include "adapters/companytec/dllcompanytec.h"
-#include "command/FilaComandos.h"
 #include "service/Adaptador.h"
 #include "station/AbastecimentosPendentes.h"
 
 #include <chrono>
-#include <functional>
 
 // The Companytec concentrator adapter: the link, the clock and the poll cycle, all
 // through the vendor library COMPANYTEC.
-class AdaptadorCompanytec : public Adaptador {
+class AdaptadorCompanytec : public Adaptador, private ComandosConcentrador {
 public:
-    // The price-table bookkeeping run after a plain price change the concentrator took.
-    using Escrituracao = std::function<void(const RegistroComando&)>;
-
     // 'pastaBiblioteca': where COMPANYTEC lies (empty = the executable's folder).
     AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, QString pastaBiblioteca = {});
 
@@ -29,10 +25,9 @@ public:
     void definirPausaRede(std::chrono::milliseconds pausa) { pausaRede_ = pausa; }
 
 private:
-    void passoComando();
-    void alterarPreco(const RegistroComando& r);
-    void alterarPrecoNivel(const RegistroComando& r, int nivel);
-    void lerEncerrante(const RegistroComando& r);
+    ResultadoPreco alterarPreco(const RegistroComando& r) override;
+    QString alterarPrecoNivel(const RegistroComando& r, int nivel) override;
+    void lerEncerrante(const RegistroComando& r, double& valor) override;
     // A fueling read and not yet stored: in the pending file, or only in memory when
     // the file did not take it (id 0).
     struct Guardado {
@@ -52,7 +47,6 @@ private:
     bool gravarGuardado(const Guardado& g);
     void esquecer(const Guardado& g);
     void passoStatus();
-    void gravarStatus(int posicao, const QString& palavra);
 
     AmbienteAdaptador amb_;
     Escrituracao escriturarPreco_;
