@@ -1,11 +1,12 @@
 // The station end to end: the real BrimoPosto without a display, the Companytec
 // stand-in on a scenario, a real brimo-rest as the gate, the station's SQLite database
 // and the command port 5088.
-#include "base/ArquivoIni.h"
 #include "base/Regional.h"
 #include "tests/command/ClienteLinha.h"
 #include "tests/station/PostoTeste.h"
 #include "tests/tools/ServidorRestTeste.h"
+
+#include "ProgramaPosto.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -83,17 +84,6 @@ class TstPostoCompanytec : public QObject {
         f.write(QJsonDocument(c).toJson());
     }
 
-    void escreverConfiguracao()
-    {
-        posto_.gravarDados(rest_.porta, ApiUsuario, ApiSenha);
-        const QString posto = QStringLiteral("POSTO");
-        ArquivoIni geral(posto_.pasta.filePath(QStringLiteral("ConfigGeral.ini")));
-        geral.gravarInteiro(posto, QStringLiteral("CONCENTRADOR"), 0);
-        geral.gravarInteiro(posto, QStringLiteral("COMUNICACAO"), 0);
-        geral.gravarTexto(posto, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-        geral.gravarTexto(posto, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -102,20 +92,12 @@ private slots:
         criarBanco(gate, "create table eco (id integer);");
         rest_.iniciar(gate, ApiUsuario, ApiSenha);
         escreverCenario();
-        escreverConfiguracao();
+        configurarPostoCompanytec(posto_, rest_.porta, ApiUsuario, ApiSenha);
         // The price change of nozzle 001 must be visible in produtos.
         posto_.executar(QStringLiteral("update produtos set valor_venda=5.5 where id=1"));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("BRIMO_GUARDA", arquivo(QStringLiteral("guarda.lock")));
-        env.insert("BRIMO_SIMULADOR", cenario());
-        programa_.setProcessEnvironment(env);
-        programa_.setProcessChannelMode(QProcess::MergedChannels);
-        programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")));
-        programa_.start(QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), {"--pasta", posto_.pasta.path()});
+        iniciarPrograma(programa_, posto_.pasta.path(), cenario(), arquivo(QStringLiteral("guarda.lock")),
+                        arquivo(QStringLiteral("saida.txt")));
         QVERIFY(programa_.waitForStarted());
     }
 

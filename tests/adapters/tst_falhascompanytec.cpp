@@ -1,0 +1,175 @@
+// Faults after a Companytec fueling left the concentrator, on the real program: another
+// connection holding the station database's write lock, the database file renamed, the
+// station folder read-only. Every fueling is stored exactly once after the fault ends.
+#include "station/AbastecimentosPendentes.h"
+#include "tests/tools/ServidorRestTeste.h"
+
+#include "ProgramaPosto.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString ApiUsuario = QStringLiteral("posto");
+const QString ApiSenha = QStringLiteral("senha-da-api-de-teste");
+constexpr int Abastecimentos = 4;
+constexpr int PrimeiroRegistro = 701;
+
+QJsonObject abastecimento(int registro)
+{
+    const QString bico = registro % 2 ? QStringLiteral("02") : QStringLiteral("04");
+    return {{"bico", bico},          {"valor", 50.0 + registro % 7}, {"litros", 8.5},
+            {"precoUnitario", 5.899}, {"duracao", "00:00:45"},       {"data", "15/03/2024"},
+            {"hora", "10:20"},        {"textoBruto", QStringLiteral("CT%1 R%2").arg(bico).arg(registro)},
+            {"registro", registro},   {"encerrante", 100000.0 + registro}};
+}
+
+enum class Falha { BancoTravado, ArquivoRenomeado, PastaSomenteLeitura };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Falha)
+
+class TstFalhasCompanytec : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir temp_;   // gate database, instance guard, scenarios, program output
+    ServidorRestTeste rest_;
+
+    QString saida() const
+    {
+        QFile f(temp_.filePath(QStringLiteral("saida.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    static qint64 linhas(PostoTeste& posto, const QString& filtro)
+    {
+        try {
+            return posto.contar(QStringLiteral("BICOSABAST") + filtro);
+        } catch (const std::exception&) {
+            return -1;   // busy or moved: QTRY_* looks again
+        }
+    }
+
+    void iniciar(QProcess& programa, PostoTeste& posto)
+    {
+        const QString cenario = temp_.filePath(QStringLiteral("cenario-%1.json").arg(QTest::currentDataTag()));
+        QJsonArray lista;
+        for (int r = PrimeiroRegistro; r < PrimeiroRegistro + Abastecimentos; ++r)
+            lista.append(abastecimento(r));
+        QFile f(cenario);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"abastecimentos", lista}}).toJson());
+        f.close();
+
+        configurarPostoCompanytec(posto, rest_.porta, ApiUsuario, ApiSenha);
+        // The log file exists, so it takes lines while the folder takes no new file.
+        QFile log(posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+
+        iniciarPrograma(programa, posto.pasta.path(), cenario, temp_.filePath(QStringLiteral("guarda.lock")),
+                        temp_.filePath(QStringLiteral("saida.txt")), true);
+        QVERIFY(programa.waitForStarted());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp_.isValid());
+        const QString gate = temp_.filePath(QStringLiteral("gate.db"));
+        criarBanco(gate, "create table eco (id integer);");
+        rest_.iniciar(gate, ApiUsuario, ApiSenha);
+    }
+
+    void falha_data()
+    {
+        QTest::addColumn<Falha>("falha");
+        QTest::newRow("banco travado") << Falha::BancoTravado;
+        QTest::newRow("arquivo renomeado") << Falha::ArquivoRenomeado;
+        QTest::newRow("pasta somente leitura") << Falha::PastaSomenteLeitura;
+    }
+    void falha()
+    {
+        QFETCH(Falha, falha);
+        PostoTeste posto;
+        QProcess programa;
+        iniciar(programa, posto);
+        const auto fim = qScopeGuard([&] {
+            if (QTest::currentTestFailed())
+                qInfo().noquote() << "Saída do BrimoPosto:\n" << saida();
+            if (programa.state() != QProcess::NotRunning) {
+                programa.kill();
+                programa.waitForFinished(30000);
+            }
+        });
+
+        // The first fueling is stored before the fault: the pending file is open.
+        QTRY_VERIFY_WITH_TIMEOUT(linhas(posto, {}) == 1, 40000);
+
+        const QString banco = posto.pasta.filePath(QStringLiteral("posto.db"));
+        const QString movido = banco + QStringLiteral(".movido");
+        sqlite3* outra = nullptr;
+        switch (falha) {
+        case Falha::BancoTravado:
+            QCOMPARE(sqlite3_open(banco.toUtf8().constData(), &outra), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(outra, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+            break;
+        case Falha::ArquivoRenomeado:
+            QVERIFY(QFile::rename(banco, movido));
+            break;
+        case Falha::PastaSomenteLeitura:
+            QVERIFY(QFile::setPermissions(posto.pasta.path(), QFile::ReadOwner | QFile::ExeOwner));
+            break;
+        }
+        // Two stores fail while the fault lasts (each a new read or its retry).
+        const auto falhas = [this] { return saida().count(QStringLiteral("- Erro ao Gravar ")); };
+        QTRY_VERIFY_WITH_TIMEOUT(falhas() >= 2, 60000);
+        const int lidosNaFalha = int(saida().count(QStringLiteral("- Lendo Abastecimento ")));
+
+        switch (falha) {
+        case Falha::BancoTravado:
+            sqlite3_exec(outra, "rollback", nullptr, nullptr, nullptr);
+            sqlite3_close(outra);
+            break;
+        case Falha::ArquivoRenomeado:
+            QVERIFY(QFile::rename(movido, banco));
+            break;
+        case Falha::PastaSomenteLeitura:
+            QVERIFY(QFile::setPermissions(posto.pasta.path(),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(linhas(posto, {}) == Abastecimentos, 60000);
+
+        programa.terminate();
+        QVERIFY(programa.waitForFinished(30000));
+        for (int r = PrimeiroRegistro; r < PrimeiroRegistro + Abastecimentos; ++r)
+            QCOMPARE(linhas(posto, QStringLiteral(" where REGISTRO=%1").arg(r)), 1);
+        QCOMPARE(AbastecimentosPendentes(posto.pasta.filePath(QStringLiteral("AbastecimentosPendentes.db")))
+                     .pendentes().size(), 0);
+        // Each failed store left the raw record in the log file.
+        QFile log(posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromLatin1(log.readAll());   // the station's 8-bit code page
+        QVERIFY2(texto.contains(QString::fromUtf8("-Abastecimento Não Gravado, Fica Pendente: ")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral(" ST_FULL: CT0")), qPrintable(texto));
+        qInfo().noquote() << QStringLiteral("%1: %2 abastecimentos, %3 lidos durante a falha, %4 gravações falharam, "
+                                            "cada um gravado uma vez")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(Abastecimentos)
+                                 .arg(lidosNaFalha - 1)
+                                 .arg(falhas());
+    }
+};
+
+QTEST_MAIN(TstFalhasCompanytec)
+#include "tst_falhascompanytec.moc"
