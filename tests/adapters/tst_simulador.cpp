@@ -1,7 +1,9 @@
 // The concentrator simulator's demo station, on a clock the test moves.
 #include "simulator/Concentrador.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -32,6 +34,26 @@ private slots:
         }
         // One every 5 to 10 seconds.
         QVERIFY2(registro >= 6 && registro <= 12, qPrintable(QString::number(registro)));
+    }
+
+    // A scenario's link is closed unless it says otherwise; a price for a nozzle the
+    // concentrator does not have changes nothing.
+    void cenarioLinkEBicos()
+    {
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("cenario.json"));
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"bicos": {"01": {"preco": 5.5}}})");
+        f.close();
+        auto c = simulador::Concentrador::deCenario(arquivo);
+        QVERIFY(!c->linkAberto());
+        c->abrirLink();
+        QVERIFY(c->linkAberto());
+        c->definirPreco(QStringLiteral("09"), 0, 6.0);
+        QVERIFY(!c->bico(QStringLiteral("09")));
+        c->definirPreco(QStringLiteral("01"), 0, 6.0);
+        QCOMPARE(c->bico(QStringLiteral("01"))->preco, 6.0);
     }
 };
 
