@@ -25,15 +25,7 @@ class TstAdaptadorHiro : public QObject {
     };
 
     // The journal's calls of one kind, without the client numbers.
-    QStringList chamadas(const QString& funcao) const
-    {
-        static const QRegularExpression cliente(QStringLiteral(" cliente=\\d+"));
-        QStringList r;
-        for (QString l : cenario_.diario())
-            if (l.startsWith(funcao + QLatin1Char(' ')))
-                r << l.remove(cliente);
-        return r;
-    }
+    QStringList chamadas(const QString& funcao) const { return chamadasDoDiario(cenario_.diario(), funcao); }
 
     static QDateTime hora(int h, int m, int s = 0) { return Regional::horaDoDia(QTime(h, m, s)); }
     static QDateTime hoje() { return Regional::soData(QDate::currentDate()); }
