@@ -5,10 +5,12 @@
 #include "adapters/hiro/DataOle.h"
 #include "base/Erro.h"
 
-#include <objbase.h>
-#include <oleauto.h>
 #include <windows.h>
 
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <string>
 #include <vector>
 
 namespace {
@@ -256,8 +258,9 @@ CLSID classe()
 FabricaComunicacao fabricaComunicacaoDelphi(const QString&)
 {
     return []() -> std::unique_ptr<TComunicacaoDelphi> {
-        // The main thread's apartment; a second initialisation only counts up.
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        // The main thread's apartment, once (Qt may have entered it already).
+        static const HRESULT apartamento = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        Q_UNUSED(apartamento);
         IDispatch* d = nullptr;
         const HRESULT hr = CoCreateInstance(classe(), nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&d));
         if (FAILED(hr))

@@ -297,6 +297,23 @@ private slots:
         QVERIFY2(soErroConexao(p.memo1, "Falha simulada em ComunicacaoDelphi"), qPrintable(p.memo1.texto()));
     }
 
+    // A concentrator that does not answer: the link test fails, every other call
+    // raises; the cycle logs the read error, the status step tests the link again.
+    void semComunicacao()
+    {
+        cenario_.usar({{"conexao", 0}, {"abastecimentos", QJsonArray{abastecimento()}}});
+        Posto p;
+        p.estado.vIP = QStringLiteral("10.0.0.9");
+        p.adaptador.ProcessarHiro();
+        const QString erro = QString::fromUtf8("Sem comunicação com o concentrador (GetLeituraDeAbastecimento)");
+        QCOMPARE(linhasMemo(p.memo1),
+                 (QStringList{"Erro: " + erro,
+                              QString::fromUtf8("@-Erro StatusBico Sem comunicação com o concentrador (GetStatusBico)")}));
+        QCOMPARE(linhasArquivo(), QStringList{"-" + erro});
+        QCOMPARE(p.labelIP.text(), "ERRO REDE");
+        QCOMPARE(p.linhasGravadas(), 0);
+    }
+
     void calendario_data()
     {
         QTest::addColumn<int>("resultado");
