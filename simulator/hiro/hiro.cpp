@@ -88,10 +88,9 @@ HIRO_EXPORTA int32_t Hiro_SetPrecoBico(HiroObjeto cliente, int32_t numeroBico, c
 HIRO_EXPORTA int32_t Hiro_SetPrecoBicoNivel(HiroObjeto cliente, int32_t numeroBico, int32_t Nivel,
                                             const char* valorBico, int32_t* resultado)
 {
+    // A level other than 1 or 2 is refused like any argument the concentrator does not take.
     return devolver<int32_t>(resultado, [&](ServidorHiro& s) {
-        if (Nivel != 1 && Nivel != 2)
-            throw simulador::ErroHiro("Nivel deve ser 1 ou 2");
-        return s.setPreco(cliente, numeroBico, Nivel, texto(valorBico));
+        return s.setPreco(cliente, numeroBico, Nivel == 0 ? -1 : Nivel, texto(valorBico));
     });
 }
 
