@@ -50,6 +50,7 @@ Abastecimento abastecimentoDe(const QJsonObject& o)
     a.checksum = o.value("checksum").toInt();
     a.resultado = o.value("resultado").toInt();
     a.cartao = o.value("cartao").toString();
+    a.proprio = o;
     return a;
 }
 
@@ -92,6 +93,7 @@ std::unique_ptr<Concentrador> Concentrador::demonstracao(const QString& diario, 
 
 void Concentrador::carregar(const QJsonObject& cenario)
 {
+    cenario_ = cenario;
     for (const QJsonValue v : cenario.value("abastecimentos").toArray()) {
         const Abastecimento a = abastecimentoDe(v.toObject());
         Bico& b = bicos_[a.bico];
@@ -118,6 +120,8 @@ void Concentrador::carregar(const QJsonObject& cenario)
                            .arg(modo, it.key()));
         falhas_[it.key()] = modo == QLatin1String("retorno") ? Falha::Retorno : Falha::Excecao;
     }
+    if (!cenario.value("diario").toBool(true))
+        diario_.clear();   // benchmarks: no journal to write
     conexao_ = cenario.value("conexao").toInt(1);
     relogio_ = cenario.value("relogio").toInt(1);
     linkAberto_ = cenario.value("linkAberto").toBool(false);

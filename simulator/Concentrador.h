@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <any>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,6 +36,7 @@ struct Abastecimento {
     int checksum = 0;
     int resultado = 0;         // the record's result flag
     QString cartao;            // attendant's card
+    QJsonObject proprio;       // the scenario's object as written, for what one vendor alone reads
 };
 
 // A position's state. The order is the Companytec code order (0 Livre ... 6 Espera).
@@ -99,6 +101,19 @@ public:
     // How the scenario makes this library call go wrong.
     Falha falha(const QString& funcao) const;
 
+    // The scenario as written (empty for the demo station), for what one vendor alone reads.
+    const QJsonObject& cenario() const { return cenario_; }
+
+    // State a stand-in library keeps beside this concentrator, made on first use from
+    // the concentrator, so it starts afresh with each scenario.
+    template <class T>
+    T& anexo()
+    {
+        if (!anexo_.has_value())
+            anexo_ = std::make_shared<T>(*this);
+        return *std::any_cast<std::shared_ptr<T>&>(anexo_);
+    }
+
     // Writes one journal line: the call's name, then name=value for each argument
     // and result ("SetPrice bico=1 preco=5.899 decimais=3 resultado=1").
     void registrar(const QString& funcao, std::initializer_list<std::pair<const char*, QVariant>> valores);
@@ -124,6 +139,8 @@ private:
     qint64 deslocamentoRelogio_ = 0;   // concentrator clock - host clock, ms
     QString diario_;
     QString arquivoPrecos_;   // empty: prices are not written out
+    QJsonObject cenario_;
+    std::any anexo_;
 
     // demo mode
     bool demo_ = false;

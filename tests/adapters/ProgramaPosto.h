@@ -1,47 +1,128 @@
 #pragma once
-// The real BrimoPosto for end-to-end tests: a station folder set up for the Companytec
-// stand-in over the network link, and the program started on it without a display.
+// The station end to end, for the tests of one vendor: the real BrimoPosto without a
+// display on a stand-in's scenario, a real brimo-rest as the gate, the station's
+// SQLite database and the command port 5088.
 #include "base/ArquivoIni.h"
 #include "tests/station/PostoTeste.h"
+#include "tests/tools/ServidorRestTeste.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
-#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <unistd.h>
 
-// The settings of a station with a Companytec concentrator at 127.0.0.1, started
-// automatically, its gate the REST server on 'portaRest'.
-inline void configurarPostoCompanytec(PostoTeste& posto, quint16 portaRest, const QString& usuario,
-                                      const QString& senha)
-{
-    posto.gravarDados(portaRest, usuario, senha);
-    const QString secao = QStringLiteral("POSTO");
-    ArquivoIni geral(posto.pasta.filePath(QStringLiteral("ConfigGeral.ini")));
-    geral.gravarInteiro(secao, QStringLiteral("CONCENTRADOR"), 0);
-    geral.gravarInteiro(secao, QStringLiteral("COMUNICACAO"), 0);
-    geral.gravarTexto(secao, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-    geral.gravarTexto(secao, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
-}
+class ProgramaPosto {
+public:
+    PostoTeste posto;   // the station folder and its demonstration database
+    // Root gives up writing where the permissions forbid it, as a station's user cannot.
+    bool semPoderesDeRoot = false;
 
-// Starts the program on 'pasta' with the stand-in on 'cenario', its output into 'saida'.
-// 'semPoderesDeRoot': root gives up writing where the permissions forbid it, as a
-// station's user cannot.
-inline void iniciarPrograma(QProcess& programa, const QString& pasta, const QString& cenario, const QString& guarda,
-                            const QString& saida, bool semPoderesDeRoot = false)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("BRIMO_GUARDA", guarda);
-    env.insert("BRIMO_SIMULADOR", cenario);
-    programa.setProcessEnvironment(env);
-    programa.setProcessChannelMode(QProcess::MergedChannels);
-    programa.setStandardOutputFile(saida);
-    const QStringList argumentos{QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), "--pasta", pasta};
-    if (semPoderesDeRoot && geteuid() == 0)
-        programa.start(QStringLiteral("setpriv"),
-                       QStringList{"--bounding-set=-dac_override,-dac_read_search", "--"} + argumentos);
-    else
-        programa.start(argumentos.constFirst(), argumentos.mid(1));
-}
+    ~ProgramaPosto()
+    {
+        if (programa_.state() != QProcess::NotRunning) {
+            programa_.kill();
+            programa_.waitForFinished(30000);
+        }
+    }
+
+    // Starts the program with the concentrator of vendor index 'concentrador' on the
+    // network medium, its stand-in driven by 'cenario'.
+    void iniciar(int concentrador, const QJsonObject& cenario)
+    {
+        QVERIFY(temp_.isValid());
+        const QString gate = arquivo(QStringLiteral("gate.db"));
+        criarBanco(gate, "create table eco (id integer);");
+        rest_.iniciar(gate, ApiUsuario, ApiSenha);
+        QFile f(this->cenario());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(cenario).toJson());
+        f.close();
+
+        posto.gravarDados(rest_.porta, ApiUsuario, ApiSenha);
+        const QString secao = QStringLiteral("POSTO");
+        ArquivoIni geral(posto.pasta.filePath(QStringLiteral("ConfigGeral.ini")));
+        geral.gravarInteiro(secao, QStringLiteral("CONCENTRADOR"), concentrador);
+        geral.gravarInteiro(secao, QStringLiteral("COMUNICACAO"), 0);
+        geral.gravarTexto(secao, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        geral.gravarTexto(secao, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("BRIMO_GUARDA", arquivo(QStringLiteral("guarda.lock")));
+        env.insert("BRIMO_SIMULADOR", this->cenario());
+        programa_.setProcessEnvironment(env);
+        programa_.setProcessChannelMode(QProcess::MergedChannels);
+        programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")));
+        const QStringList argumentos{QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), "--pasta", posto.pasta.path()};
+        if (semPoderesDeRoot && geteuid() == 0)
+            programa_.start(QStringLiteral("setpriv"),
+                            QStringList{"--bounding-set=-dac_override,-dac_read_search", "--"} + argumentos);
+        else
+            programa_.start(argumentos.constFirst(), argumentos.mid(1));
+        QVERIFY(programa_.waitForStarted());
+    }
+
+    // SIGTERM stops the service and ends the program cleanly.
+    void encerrar()
+    {
+        programa_.terminate();
+        QVERIFY(programa_.waitForFinished(30000));
+        QCOMPARE(programa_.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programa_.exitCode(), 0);
+        QVERIFY(saida().contains(QStringLiteral(" - Serviço do Posto Parado...")));
+    }
+
+    QString saida() const
+    {
+        QFile f(arquivo(QStringLiteral("saida.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QStringList diarioSimulador() const
+    {
+        QFile f(cenario() + QStringLiteral(".diario"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                           : QStringList{};
+    }
+
+    // Column v of the first row of a select on the station database, read while the
+    // program writes it; a busy database reads as nothing, so QTRY_* loops look again.
+    QString texto(const QString& sql) { return ler(sql, &Consulta::campoTexto); }
+    double real(const QString& sql) { return ler(sql, &Consulta::campoReal); }
+    QDateTime dataHora(const QString& sql) { return ler(sql, &Consulta::campoDataHora); }
+
+    // The first 'n' BICOSAP words by position.
+    QStringList status(int n)
+    {
+        QStringList r;
+        for (int p = 1; p <= n; ++p)
+            r << texto(QStringLiteral("select status as v from BICOSAP where POSICAO_ST_CONCENTRADOR=%1").arg(p));
+        return r;
+    }
+
+private:
+    inline static const QString ApiUsuario = QStringLiteral("posto");
+    inline static const QString ApiSenha = QStringLiteral("senha-da-api-de-teste");
+
+    QString arquivo(const QString& nome) const { return temp_.filePath(nome); }
+    QString cenario() const { return arquivo(QStringLiteral("cenario.json")); }
+
+    template <class T>
+    T ler(const QString& sql, T (Consulta::*campo)(const QString&) const)
+    {
+        try {
+            return (posto.consultar(sql).*campo)(QStringLiteral("v"));
+        } catch (const std::exception&) {
+            return T{};
+        }
+    }
+
+    QTemporaryDir temp_;   // instance guard, scenario, gate database, program output
+    ServidorRestTeste rest_;
+    QProcess programa_;
+};

@@ -2,7 +2,6 @@
 // connection holding the station database's write lock, the database file renamed, the
 // station folder read-only. Every fueling is stored exactly once after the fault ends.
 #include "station/AbastecimentosPendentes.h"
-#include "tests/tools/ServidorRestTeste.h"
 
 #include "ProgramaPosto.h"
 
@@ -10,16 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
 namespace {
 
-const QString ApiUsuario = QStringLiteral("posto");
-const QString ApiSenha = QStringLiteral("senha-da-api-de-teste");
 constexpr int Abastecimentos = 4;
 constexpr int PrimeiroRegistro = 701;
 
@@ -41,15 +36,6 @@ Q_DECLARE_METATYPE(Falha)
 class TstFalhasCompanytec : public QObject {
     Q_OBJECT
 
-    QTemporaryDir temp_;   // gate database, instance guard, scenarios, program output
-    ServidorRestTeste rest_;
-
-    QString saida() const
-    {
-        QFile f(temp_.filePath(QStringLiteral("saida.txt")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
     static qint64 linhas(PostoTeste& posto, const QString& filtro)
     {
         try {
@@ -59,37 +45,7 @@ class TstFalhasCompanytec : public QObject {
         }
     }
 
-    void iniciar(QProcess& programa, PostoTeste& posto)
-    {
-        const QString cenario = temp_.filePath(QStringLiteral("cenario-%1.json").arg(QTest::currentDataTag()));
-        QJsonArray lista;
-        for (int r = PrimeiroRegistro; r < PrimeiroRegistro + Abastecimentos; ++r)
-            lista.append(abastecimento(r));
-        QFile f(cenario);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(QJsonObject{{"abastecimentos", lista}}).toJson());
-        f.close();
-
-        configurarPostoCompanytec(posto, rest_.porta, ApiUsuario, ApiSenha);
-        // The log file exists, so it takes lines while the folder takes no new file.
-        QFile log(posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
-        QVERIFY(log.open(QIODevice::WriteOnly));
-        log.close();
-
-        iniciarPrograma(programa, posto.pasta.path(), cenario, temp_.filePath(QStringLiteral("guarda.lock")),
-                        temp_.filePath(QStringLiteral("saida.txt")), true);
-        QVERIFY(programa.waitForStarted());
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(temp_.isValid());
-        const QString gate = temp_.filePath(QStringLiteral("gate.db"));
-        criarBanco(gate, "create table eco (id integer);");
-        rest_.iniciar(gate, ApiUsuario, ApiSenha);
-    }
-
     void falha_data()
     {
         QTest::addColumn<Falha>("falha");
@@ -100,16 +56,20 @@ private slots:
     void falha()
     {
         QFETCH(Falha, falha);
-        PostoTeste posto;
-        QProcess programa;
-        iniciar(programa, posto);
-        const auto fim = qScopeGuard([&] {
+        ProgramaPosto programa;
+        PostoTeste& posto = programa.posto;
+        // The log file exists, so it takes lines while the folder takes no new file.
+        QFile log(posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        QJsonArray lista;
+        for (int r = PrimeiroRegistro; r < PrimeiroRegistro + Abastecimentos; ++r)
+            lista.append(abastecimento(r));
+        programa.semPoderesDeRoot = true;
+        programa.iniciar(0, {{"abastecimentos", lista}});
+        const auto saida = qScopeGuard([&] {
             if (QTest::currentTestFailed())
-                qInfo().noquote() << "Saída do BrimoPosto:\n" << saida();
-            if (programa.state() != QProcess::NotRunning) {
-                programa.kill();
-                programa.waitForFinished(30000);
-            }
+                qInfo().noquote() << "Saída do BrimoPosto:\n" << programa.saida();
         });
 
         // The first fueling is stored before the fault: the pending file is open.
@@ -131,9 +91,9 @@ private slots:
             break;
         }
         // Two stores fail while the fault lasts (each a new read or its retry).
-        const auto falhas = [this] { return saida().count(QStringLiteral("- Erro ao Gravar ")); };
+        const auto falhas = [&programa] { return programa.saida().count(QStringLiteral("- Erro ao Gravar ")); };
         QTRY_VERIFY_WITH_TIMEOUT(falhas() >= 2, 60000);
-        const int lidosNaFalha = int(saida().count(QStringLiteral("- Lendo Abastecimento ")));
+        const qsizetype lidosNaFalha = programa.saida().count(QStringLiteral("- Lendo Abastecimento ")) - 1;
 
         switch (falha) {
         case Falha::BancoTravado:
@@ -150,14 +110,12 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(linhas(posto, {}) == Abastecimentos, 60000);
 
-        programa.terminate();
-        QVERIFY(programa.waitForFinished(30000));
+        programa.encerrar();
         for (int r = PrimeiroRegistro; r < PrimeiroRegistro + Abastecimentos; ++r)
             QCOMPARE(linhas(posto, QStringLiteral(" where REGISTRO=%1").arg(r)), 1);
         QCOMPARE(AbastecimentosPendentes(posto.pasta.filePath(QStringLiteral("AbastecimentosPendentes.db")))
                      .pendentes().size(), 0);
         // Each failed store left the raw record in the log file.
-        QFile log(posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString texto = QString::fromLatin1(log.readAll());   // the station's 8-bit code page
         QVERIFY2(texto.contains(QString::fromUtf8("-Abastecimento Não Gravado, Fica Pendente: ")), qPrintable(texto));
@@ -166,7 +124,7 @@ private slots:
                                             "cada um gravado uma vez")
                                  .arg(QTest::currentDataTag())
                                  .arg(Abastecimentos)
-                                 .arg(lidosNaFalha - 1)
+                                 .arg(lidosNaFalha)
                                  .arg(falhas());
     }
 };
