@@ -1,0 +1,29 @@
+#include "adapters/BibliotecaFornecedor.h"
+
+#include "base/Erro.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+BibliotecaFornecedor::BibliotecaFornecedor(QString nome, QString pasta) : nome_(std::move(nome)), pasta_(std::move(pasta)) {}
+
+QFunctionPointer BibliotecaFornecedor::endereco(const char* funcao)
+{
+    if (!biblioteca_) {
+        const QDir pasta(pasta_.isEmpty() ? QCoreApplication::applicationDirPath() : pasta_);
+        auto lib = std::make_unique<QLibrary>(pasta.filePath(nome_));
+        if (!lib->load()) {
+            const bool existe = QFileInfo::exists(pasta.filePath(nome_ + QStringLiteral(".dll")))
+                                || QFileInfo::exists(pasta.filePath(QStringLiteral("lib") + nome_ + QStringLiteral(".so")));
+            throw Erro(existe ? QStringLiteral("Biblioteca %1 não pôde ser carregada: %2").arg(nome_, lib->errorString())
+                              : QStringLiteral("Biblioteca %1 não encontrada em %2")
+                                    .arg(nome_, QDir::toNativeSeparators(pasta.path())));
+        }
+        biblioteca_ = std::move(lib);
+    }
+    const QFunctionPointer f = biblioteca_->resolve(funcao);
+    if (!f)
+        throw Erro(QStringLiteral("Função %1 não encontrada na biblioteca %2").arg(QLatin1String(funcao), nome_));
+    return f;
+}
