@@ -70,6 +70,7 @@ std::unique_ptr<Concentrador> Concentrador::deCenario(const QString& arquivo)
         throw erro(QStringLiteral("Cenário do simulador inválido (%1): %2").arg(arquivo, falhaJson.errorString()));
     std::unique_ptr<Concentrador> c(new Concentrador);
     c->diario_ = arquivo + QStringLiteral(".diario");
+    c->arquivoPrecos_ = arquivo + QStringLiteral(".precos");
     c->carregar(doc.object());
     return c;
 }
@@ -150,6 +151,16 @@ void Concentrador::definirPreco(const QString& codigo, int nivel, double preco)
 {
     Bico& b = bicos_[codigo];
     (nivel == 1 ? b.precoNivel1 : nivel == 2 ? b.precoNivel2 : b.preco) = preco;
+    if (arquivoPrecos_.isEmpty())
+        return;
+    QJsonObject todos;
+    for (const auto& [cod, bico] : bicos_)
+        todos[cod] = QJsonObject{{"preco", bico.preco}, {"precoNivel1", bico.precoNivel1},
+                                 {"precoNivel2", bico.precoNivel2}};
+    QFile f(arquivoPrecos_);
+    if (!f.open(QIODevice::WriteOnly))
+        throw erro(QStringLiteral("Preços do simulador não puderam ser gravados: %1").arg(arquivoPrecos_));
+    f.write(QJsonDocument(todos).toJson(QJsonDocument::Compact));
 }
 
 int Concentrador::resultadoPreco()

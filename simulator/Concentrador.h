@@ -72,7 +72,9 @@ public:
 
     // --- nozzles and prices ---
     const Bico* bico(const QString& codigo) const;   // nullptr: no such nozzle
-    void definirPreco(const QString& codigo, int nivel, double preco);  // nivel 0 = plain price
+    // nivel 0 = plain price. A scenario's concentrator writes every nozzle's prices
+    // to <cenario>.precos (JSON: code -> preco, precoNivel1, precoNivel2) after each change.
+    void definirPreco(const QString& codigo, int nivel, double preco);
     int resultadoPreco();                          // next price result of the scenario (default 1)
     std::optional<QString> respostaEncerrante();   // next totalizer reply of the scenario, if any
 
@@ -113,6 +115,7 @@ private:
     int relogio_ = 1;
     qint64 deslocamentoRelogio_ = 0;   // concentrator clock - host clock, ms
     QString diario_;
+    QString arquivoPrecos_;   // empty: prices are not written out
 
     // demo mode
     bool demo_ = false;

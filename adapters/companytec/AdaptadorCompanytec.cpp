@@ -1,5 +1,7 @@
 #include "adapters/companytec/AdaptadorCompanytec.h"
 
+#include "adapters/LeituraNaTela.h"
+#include "adapters/StatusBicos.h"
 #include "base/Erro.h"
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
@@ -18,8 +20,6 @@ constexpr int IntervaloSerial = 3000;
 constexpr int IntervaloRede = 10000;
 constexpr int LeiturasEncerrante = 5;
 const QString SemCanal = QStringLiteral("00");   // no fueling
-const QString DuasCasas = QStringLiteral("###,###,##0.00");
-const QString TresCasas = QStringLiteral("###,###,##0.000");
 
 // BICO as the concentrator's 8-bit nozzle number: hexadecimal ("0A" is 10). Raises
 // when it is not hexadecimal.
@@ -28,11 +28,11 @@ uint8_t numeroBico(const QString& BICO)
     return uint8_t(Regional::lerInteiro(QStringLiteral("$") + BICO) & 0xFF);
 }
 
-// A level price goes to the library as the digits of its shortest decimal text
-// (5.999 -> 5999, 5.9 -> 59).
-double precoNivel(double preco)
+// A level price goes to the library as its digits at the command's decimal places
+// (5.9 at 3 places -> 5900), which the library reads back with those places.
+double precoNivel(double preco, int casas)
 {
-    return Regional::lerNumero(Regional::numeroGeral(preco).remove(QLatin1Char(',')));
+    return Regional::lerNumero(digitosPreco(preco, casas));
 }
 
 // The totalizer in a reply "(....." : characters 6 to 11 the integer digits and 12 to
@@ -86,12 +86,10 @@ void AdaptadorCompanytec::ConectarCompanyTec(bool COMANDO)
                 dll_.FechaSerial();
             } catch (const std::exception&) {
             }
-            if (dll_.InicializaSerial(uint8_t(e.vPorta)) != 0) {
+            const bool aberta = dll_.InicializaSerial(uint8_t(e.vPorta)) != 0;
+            if (aberta)
                 dll_.Comunica();
-                amb_.labelPorta.setText(QStringLiteral("CONECTADO: COM") + QString::number(e.vPorta));
-            } else {
-                amb_.labelPorta.setText(QStringLiteral("ERRO SERIAL"));
-            }
+            amb_.labelPorta.setText(legendaSerial(aberta, e.vPorta));
             amb_.timer1.setInterval(IntervaloSerial);
         } else if (!e.vIP.isEmpty()) {
             try {
@@ -100,15 +98,14 @@ void AdaptadorCompanytec::ConectarCompanyTec(bool COMANDO)
             }
             QThread::msleep(pausaRede_.count());
             try {
-                amb_.labelIP.setText(dll_.InicializaSocket(e.vIP) != 0 ? QStringLiteral("CONECTADO: ") + e.vIP
-                                                                        : QStringLiteral("ERRO REDE"));
+                amb_.labelIP.setText(legendaRede(dll_.InicializaSocket(e.vIP) != 0, e.vIP));
             } catch (const std::exception& x) {
                 amb_.labelIP.setText(QStringLiteral("ERRO REDE ") + mensagemDe(x));
             }
             amb_.timer1.setInterval(IntervaloRede);
         }
     } catch (const std::exception& x) {
-        amb_.memo1.adicionar(QStringLiteral("Erro Conexão: ") + Regional::carimbo() + QLatin1Char('-') + mensagemDe(x));
+        mostrarErroConexao(amb_.memo1, x);
     }
 }
 
@@ -125,7 +122,7 @@ void AdaptadorCompanytec::ProcessarCompanyTec()
     QString cartao;
     QString statusLeitura;
     try {
-        passoComando();
+        executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
         lerAbastecimento(lido, cartao);
         statusLeitura = lido.total_dinheiro == 0 ? StatusLeitura::SemAbastecimento : QString();
     } catch (const std::exception& x) {
@@ -153,80 +150,44 @@ void AdaptadorCompanytec::lerAbastecimento(CompanytecAbast& lido, QString& carta
             return;
     }
 
-    LogTela& memo1 = amb_.memo1;
-    memo1.adicionar(QString());
-    if (identificado) {
-        memo1.adicionarComHora(QStringLiteral("- Lendo Abastec. com IDF "));
-        memo1.adicionar(QStringLiteral("Cartão: ") + cartao);
-    } else {
-        memo1.adicionarComHora(QStringLiteral("- Lendo Abastecimento "));
-    }
-    memo1.adicionar(QStringLiteral("R$: ") + Regional::formatarNumero(DuasCasas, escala(lido.total_dinheiro)));
-    memo1.adicionar(QStringLiteral("LT: ") + Regional::formatarNumero(TresCasas, lido.total_litros));
-    memo1.adicionar(QStringLiteral("PU: ") + Regional::formatarNumero(TresCasas, escala(lido.PU)));
-    memo1.adicionar(QStringLiteral("Canal: ") + lido.Canal);
-    lido.data = ValidacaoData::validar(memo1, lido.data);
-    memo1.adicionar(QStringLiteral("Data: ") + lido.data);
-    memo1.adicionar(QStringLiteral("Hora: ") + lido.hora);
+    AbastecimentoNaTela tela;
+    tela.titulo = identificado ? QStringLiteral("- Lendo Abastec. com IDF ") : QStringLiteral("- Lendo Abastecimento ");
+    if (identificado)
+        tela.cartao = cartao;
+    tela.valor = escala(lido.total_dinheiro);
+    tela.litros = lido.total_litros;
+    tela.precoUnitario = escala(lido.PU);
+    tela.canal = lido.Canal;
+    mostrarAbastecimento(amb_.memo1, tela);
+    lido.data = ValidacaoData::validar(amb_.memo1, lido.data);
+    mostrarDataHora(amb_.memo1, lido.data, lido.hora);
 }
 
-void AdaptadorCompanytec::passoComando()
-{
-    const std::optional<RegistroComando> r = amb_.dm.cdsEncerrante.pendente();
-    if (!r)
-        return;
-    if (r->COMANDO == QLatin1String("P"))
-        alterarPreco(*r);
-    else if (r->COMANDO == QLatin1String("1") || r->COMANDO == QLatin1String("2"))
-        alterarPrecoNivel(*r, r->COMANDO.toInt());
-    else if (r->COMANDO == QLatin1String("E"))
-        lerEncerrante(*r);
-}
-
-void AdaptadorCompanytec::alterarPreco(const RegistroComando& r)
+ComandosConcentrador::ResultadoPreco AdaptadorCompanytec::alterarPreco(const RegistroComando& r)
 {
     int codigo = 0;
     try {
         codigo = dll_.SetPrice(numeroBico(r.BICO), r.PRECO, int32_t(r.DECIMAL));
     } catch (const std::exception&) {
     }
-    if (codigo == 1 && escriturarPreco_) {
-        try {
-            escriturarPreco_(r);
-        } catch (const std::exception& x) {
-            // The concentrator has the new price but the price tables do not: the
-            // client learns it at once instead of waiting while every cycle repeats it.
-            amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) { c.RETORNO = mensagemDe(x); });
-            throw;
-        }
-    }
-    amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) { c.RETORNO = textoResultadoPreco(codigo); });
+    return {textoResultadoPreco(codigo), codigo == 1};
 }
 
-void AdaptadorCompanytec::alterarPrecoNivel(const RegistroComando& r, int nivel)
+QString AdaptadorCompanytec::alterarPrecoNivel(const RegistroComando& r, int nivel)
 {
     int codigo = 0;
     try {
         numeroBico(r.BICO);   // a nozzle that is not hexadecimal never reaches the library
-        codigo = dll_.AlteraPrecoNivel(r.BICO, precoNivel(r.PRECO), int32_t(r.DECIMAL), nivel);
+        codigo = dll_.AlteraPrecoNivel(r.BICO, precoNivel(r.PRECO, int(r.DECIMAL)), int32_t(r.DECIMAL), nivel);
     } catch (const std::exception&) {
     }
-    amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) { c.RETORNO = textoResultadoPreco(codigo); });
+    return textoResultadoPreco(codigo);
 }
 
-void AdaptadorCompanytec::lerEncerrante(const RegistroComando& r)
+void AdaptadorCompanytec::lerEncerrante(const RegistroComando& r, double& valor)
 {
-    double valor = -1;
-    try {
-        for (int i = 0; i < LeiturasEncerrante && valor <= 0; ++i)
-            valor = encerranteDaResposta(dll_.LeEncerrante2("L", r.BICO), valor);
-        amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) { c.ENCERRANTE = valor; });
-    } catch (const std::exception& x) {
-        amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) {
-            c.ENCERRANTE = valor;
-            c.RETORNO = mensagemDe(x);
-        });
-    }
+    for (int i = 0; i < LeiturasEncerrante && valor <= 0; ++i)
+        valor = encerranteDaResposta(dll_.LeEncerrante2("L", r.BICO), valor);
 }
 
 void AdaptadorCompanytec::passoStatus()
@@ -237,7 +198,7 @@ void AdaptadorCompanytec::passoStatus()
         QString palavra;
         for (int p = 1; p <= DllCompanytec::Posicoes; ++p) {
             palavra = palavraStatus(status[size_t(p - 1)], palavra);
-            gravarStatus(p, palavra);
+            gravarStatusBico(amb_.dm, p, palavra);
             algumUsavel = algumUsavel || statusUsavel(status[size_t(p - 1)]);
             if (!algumUsavel)
                 ConectarCompanyTec(false);
@@ -246,14 +207,4 @@ void AdaptadorCompanytec::passoStatus()
         amb_.memo1.adicionarComHora(QLatin1Char('-') + mensagemDe(x));
         ConectarCompanyTec(false);
     }
-}
-
-void AdaptadorCompanytec::gravarStatus(int posicao, const QString& palavra)
-{
-    auto lk = amb_.dm.travar();
-    Consulta& q = amb_.dm.qryUpdateStatus;
-    q.fechar();
-    q.definirSql(QStringLiteral("update BICOSAP  set status=") + Consulta::literal(palavra)
-                 + QStringLiteral(" where POSICAO_ST_CONCENTRADOR=") + QString::number(posicao));
-    q.executar();
 }

@@ -1,18 +1,14 @@
 #pragma once
+#include "adapters/PassoComando.h"
 #include "adapters/companytec/dllcompanytec.h"
-#include "command/FilaComandos.h"
 #include "service/Adaptador.h"
 
 #include <chrono>
-#include <functional>
 
 // The Companytec concentrator adapter: the link, the clock and the poll cycle, all
 // through the vendor library COMPANYTEC.
-class AdaptadorCompanytec : public Adaptador {
+class AdaptadorCompanytec : public Adaptador, private ComandosConcentrador {
 public:
-    // The price-table bookkeeping run after a plain price change the concentrator took.
-    using Escrituracao = std::function<void(const RegistroComando&)>;
-
     // 'pastaBiblioteca': where COMPANYTEC lies (empty = the executable's folder).
     AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, QString pastaBiblioteca = {});
 
@@ -28,15 +24,13 @@ public:
     void definirPausaRede(std::chrono::milliseconds pausa) { pausaRede_ = pausa; }
 
 private:
-    void passoComando();
-    void alterarPreco(const RegistroComando& r);
-    void alterarPrecoNivel(const RegistroComando& r, int nivel);
-    void lerEncerrante(const RegistroComando& r);
+    ResultadoPreco alterarPreco(const RegistroComando& r) override;
+    QString alterarPrecoNivel(const RegistroComando& r, int nivel) override;
+    void lerEncerrante(const RegistroComando& r, double& valor) override;
     // The fueling step: reads at most one fueling into 'lido' (the card apart) and
     // shows it on Memo1 with its validated date. Nothing when Canal is "00".
     void lerAbastecimento(CompanytecAbast& lido, QString& cartao);
     void passoStatus();
-    void gravarStatus(int posicao, const QString& palavra);
 
     AmbienteAdaptador amb_;
     Escrituracao escriturarPreco_;

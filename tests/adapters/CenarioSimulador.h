@@ -30,6 +30,13 @@ public:
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    // The stand-in's nozzle prices after the last change (code -> preco, precoNivel1, precoNivel2).
+    QJsonObject precos() const
+    {
+        QFile f(arquivo_ + QStringLiteral(".precos"));
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+
 private:
     QTemporaryDir pasta_;
     QString arquivo_;

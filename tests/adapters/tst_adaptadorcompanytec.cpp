@@ -146,16 +146,25 @@ private slots:
         QTest::addColumn<QString>("RETORNO");
         QTest::addColumn<QStringList>("linhas");
         QTest::addColumn<int>("escrituracoes");
+        QTest::addColumn<QJsonObject>("precos");   // the stand-in's prices afterwards
         QTest::newRow("P aceito") << "P" << "0A" << 5.899 << 1 << "None"
-                                  << QStringList{"SetPrice bico=0A preco=5.899 decimais=3 resultado=1"} << 1;
+                                  << QStringList{"SetPrice bico=0A preco=5.899 decimais=3 resultado=1"} << 1
+                                  << QJsonObject{{"0A", QJsonObject{{"preco", 5.899}, {"precoNivel1", 0}, {"precoNivel2", 0}}}};
         QTest::newRow("P código 7") << "P" << "01" << 5.899 << 7 << ""
-                                    << QStringList{"SetPrice bico=01 preco=5.899 decimais=3 resultado=7"} << 0;
-        QTest::newRow("P bico G1") << "P" << "G1" << 5.899 << 1 << "Erro String" << QStringList{} << 0;
+                                    << QStringList{"SetPrice bico=01 preco=5.899 decimais=3 resultado=7"} << 0
+                                    << QJsonObject{};
+        QTest::newRow("P bico G1") << "P" << "G1" << 5.899 << 1 << "Erro String" << QStringList{} << 0 << QJsonObject{};
         QTest::newRow("nível 1") << "1" << "02" << 5.999 << 1 << "None"
-                                 << QStringList{"AlteraPrecoNivel bico=02 preco=5999 decimais=3 nivel=1 resultado=1"} << 0;
-        QTest::newRow("nível 2, 5,900") << "2" << "02" << 5.9 << 3 << QString::fromUtf8("Caracter modo inválido")
-                                        << QStringList{"AlteraPrecoNivel bico=02 preco=59 decimais=3 nivel=2 resultado=3"} << 0;
-        QTest::newRow("nível bico G1") << "2" << "G1" << 5.9 << 1 << "Erro String" << QStringList{} << 0;
+                                 << QStringList{"AlteraPrecoNivel bico=02 preco=5999 decimais=3 nivel=1 resultado=1"} << 0
+                                 << QJsonObject{{"02", QJsonObject{{"preco", 0}, {"precoNivel1", 5.999}, {"precoNivel2", 0}}}};
+        // The level price goes at the command's decimal places: the concentrator gets 5,900, not 0,059.
+        QTest::newRow("nível 2, 5,900") << "2" << "02" << 5.9 << 1 << "None"
+                                        << QStringList{"AlteraPrecoNivel bico=02 preco=5900 decimais=3 nivel=2 resultado=1"} << 0
+                                        << QJsonObject{{"02", QJsonObject{{"preco", 0}, {"precoNivel1", 0}, {"precoNivel2", 5.9}}}};
+        QTest::newRow("nível 2, código 3") << "2" << "02" << 6.0 << 3 << QString::fromUtf8("Caracter modo inválido")
+                                           << QStringList{"AlteraPrecoNivel bico=02 preco=6000 decimais=3 nivel=2 resultado=3"} << 0
+                                           << QJsonObject{};
+        QTest::newRow("nível bico G1") << "2" << "G1" << 5.9 << 1 << "Erro String" << QStringList{} << 0 << QJsonObject{};
     }
     void comandoDePreco()
     {
@@ -166,6 +175,7 @@ private slots:
         QFETCH(QString, RETORNO);
         QFETCH(QStringList, linhas);
         QFETCH(int, escrituracoes);
+        QFETCH(QJsonObject, precos);
         cenario_.usar({{"resultadosPreco", QJsonArray{resultado}}, {"status", QJsonArray{0}}});
         Posto p;
         p.comando(COMANDO, BICO, PRECO, 3);
@@ -176,6 +186,7 @@ private slots:
         QCOMPARE(r.RETORNO, RETORNO);
         QCOMPARE(p.escrituracoes, escrituracoes);
         QCOMPARE(cenario_.diario(), linhas);
+        QCOMPARE(cenario_.precos(), precos);
     }
 
     void comandoDesconhecidoFicaPendente()
@@ -187,7 +198,8 @@ private slots:
         QCOMPARE(p.dm.cdsEncerrante.registro()->PROCESSADO, "");
     }
 
-    // A price change the tables could not follow is answered, not repeated every cycle.
+    // A price change the tables could not follow is answered (in words the client can
+    // act on: the concentrator has the price, the tables do not), not repeated every cycle.
     // It fails the reading step of its cycle like any reading error; the fueling waits
     // for the next cycle.
     void escrituracaoQueFalha()
@@ -200,7 +212,8 @@ private slots:
 
         const RegistroComando r = *p.dm.cdsEncerrante.registro();
         QCOMPARE(r.PROCESSADO, "P");
-        QCOMPARE(r.RETORNO, p.erroEscrituracao);
+        QCOMPARE(r.RETORNO, QString::fromUtf8("O concentrador recebeu o novo preço, mas as tabelas de preço do posto "
+                                              "não foram atualizadas"));
         QCOMPARE(linhasArquivo(), (QStringList{"-Erro Ler Abastecimento, tabela de preços indisponível Registro: 0",
                                                "-tabela de preços indisponível"}));
         QCOMPARE(linhasGravadas(p), 0);
