@@ -50,6 +50,7 @@ Abastecimento abastecimentoDe(const QJsonObject& o)
     a.checksum = o.value("checksum").toInt();
     a.resultado = o.value("resultado").toInt();
     a.cartao = o.value("cartao").toString();
+    a.cenario = o;
     return a;
 }
 
@@ -92,6 +93,7 @@ std::unique_ptr<Concentrador> Concentrador::demonstracao(const QString& diario, 
 
 void Concentrador::carregar(const QJsonObject& cenario)
 {
+    cenario_ = cenario;
     for (const QJsonValue v : cenario.value("abastecimentos").toArray()) {
         const Abastecimento a = abastecimentoDe(v.toObject());
         Bico& b = bicos_[a.bico];
@@ -211,6 +213,19 @@ Falha Concentrador::falha(const QString& funcao) const
 {
     const auto it = falhas_.find(funcao);
     return it == falhas_.end() ? Falha::Nenhuma : it->second;
+}
+
+bool Concentrador::simularFalha(const char* funcao) const
+{
+    switch (falha(QLatin1String(funcao))) {
+    case Falha::Excecao:
+        throw std::runtime_error(std::string("Falha simulada em ") + funcao);
+    case Falha::Retorno:
+        return true;
+    case Falha::Nenhuma:
+        break;
+    }
+    return false;
 }
 
 void Concentrador::registrar(const QString& funcao, std::initializer_list<std::pair<const char*, QVariant>> valores)

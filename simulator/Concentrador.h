@@ -35,6 +35,7 @@ struct Abastecimento {
     int checksum = 0;
     int resultado = 0;         // the record's result flag
     QString cartao;            // attendant's card
+    QJsonObject cenario;       // the scenario's entry as written, for a stand-in's own keys
 };
 
 // A position's state. The order is the Companytec code order (0 Livre ... 6 Espera).
@@ -91,6 +92,23 @@ public:
 
     // How the scenario makes this library call go wrong.
     Falha falha(const QString& funcao) const;
+    // The same, acted out: raises when the call must raise, true when it must answer
+    // its failure value.
+    bool simularFalha(const char* funcao) const;
+
+    // A vendor stand-in's own part of the scenario (the object under 'nome'; empty
+    // in the demo or when absent).
+    QJsonObject secao(const QString& nome) const { return cenario_.value(nome).toObject(); }
+    // What a vendor stand-in keeps with this concentrator, built as T(*this) at its
+    // first use: a fresh scenario starts it anew.
+    template <class T>
+    T& dadosFornecedor(const QString& nome)
+    {
+        std::shared_ptr<void>& d = dadosFornecedor_[nome];
+        if (!d)
+            d = std::make_shared<T>(*this);
+        return *static_cast<T*>(d.get());
+    }
 
     // Writes one journal line: the call's name, then name=value for each argument
     // and result ("SetPrice bico=1 preco=5.899 decimais=3 resultado=1").
@@ -116,6 +134,8 @@ private:
     qint64 deslocamentoRelogio_ = 0;   // concentrator clock - host clock, ms
     QString diario_;
     QString arquivoPrecos_;   // empty: prices are not written out
+    QJsonObject cenario_;
+    std::map<QString, std::shared_ptr<void>> dadosFornecedor_;
 
     // demo mode
     bool demo_ = false;
