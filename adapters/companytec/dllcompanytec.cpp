@@ -1,11 +1,7 @@
 #include "adapters/companytec/dllcompanytec.h"
 
 #include "base/CodigoPagina.h"
-#include "base/Erro.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
@@ -100,29 +96,14 @@ QString textoResultadoPreco(int codigo)
     return codigo >= 0 && codigo < int(std::size(textos)) ? textos[codigo] : QString();
 }
 
-DllCompanytec::DllCompanytec(QString pasta) : pasta_(std::move(pasta)) {}
+DllCompanytec::DllCompanytec(QString pasta) : biblioteca_(QStringLiteral("COMPANYTEC"), std::move(pasta)) {}
 
-DllCompanytec::~DllCompanytec() = default;   // the library stays loaded: it keeps the open link
+DllCompanytec::~DllCompanytec() = default;
 
 template <class F>
 F DllCompanytec::funcao(const char* nome)
 {
-    if (!biblioteca_) {
-        const QString pasta = pasta_.isEmpty() ? QCoreApplication::applicationDirPath() : pasta_;
-        auto lib = std::make_unique<QLibrary>(QDir(pasta).filePath(QStringLiteral("COMPANYTEC")));
-        if (!lib->load()) {
-            const QString erro = lib->errorString();
-            const bool existe = QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("COMPANYTEC.dll")))
-                                || QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("libCOMPANYTEC.so")));
-            throw Erro(existe ? QStringLiteral("Biblioteca COMPANYTEC não pôde ser carregada: %1").arg(erro)
-                              : QStringLiteral("Biblioteca COMPANYTEC não encontrada em %1").arg(QDir::toNativeSeparators(pasta)));
-        }
-        biblioteca_ = std::move(lib);
-    }
-    auto f = reinterpret_cast<F>(biblioteca_->resolve(nome));
-    if (!f)
-        throw Erro(QStringLiteral("Função %1 não encontrada na biblioteca COMPANYTEC").arg(QLatin1String(nome)));
-    return f;
+    return biblioteca_.funcao<F>(nome);
 }
 
 uint8_t DllCompanytec::InicializaSerial(uint8_t porta)

@@ -1,11 +1,11 @@
 #pragma once
+#include "adapters/BibliotecaVendedor.h"
+
 #include <QByteArray>
-#include <QLibrary>
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 // The vendor's library declares the standard convention on 32-bit Windows.
 #if defined(_WIN32) && !defined(_WIN64)
@@ -87,6 +87,5 @@ private:
     template <class F>
     F funcao(const char* nome);
 
-    QString pasta_;
-    std::unique_ptr<QLibrary> biblioteca_;
+    BibliotecaVendedor biblioteca_;
 };
