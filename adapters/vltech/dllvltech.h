@@ -1,5 +1,5 @@
 #pragma once
-#include "adapters/BibliotecaFornecedor.h"
+#include "adapters/BibliotecaVendedor.h"
 
 #include <QString>
 
@@ -45,5 +45,5 @@ public:
     int32_t VL_ApagaAbastMem();                // removes the fueling read last
 
 private:
-    BibliotecaFornecedor biblioteca_;
+    BibliotecaVendedor biblioteca_;
 };
