@@ -9,11 +9,17 @@ QString campo(const QString& texto, int posicao, int largura)
     return texto.mid(posicao - 1, largura);
 }
 
-// The field read as a number and divided by its scale; 0 unless it reads as a number > 0.
-double numero(const QString& texto, double escala)
+// A number field: its text twin, and its numeric twin divided by the scale, 0 unless
+// the text reads as a number greater than 0.
+template <class R>
+void numero(const QString& texto, int posicao, int largura, R& r, QString R::*campoTexto, double R::*campoNumero,
+            double escala)
 {
+    r.*campoTexto = campo(texto, posicao, largura);
+    r.*campoNumero = 0;
     double v = 0;
-    return Regional::tentarLerNumero(texto, v) && v > 0 ? v / escala : 0;
+    if (Regional::tentarLerNumero(r.*campoTexto, v) && v > 0)
+        r.*campoNumero = v / escala;
 }
 
 // "dd/mm/yy hh:mm:ss" (or a date alone) in the regional form; now when it does not read.
@@ -50,23 +56,19 @@ double TruncarDecimais(int decimais, double x)
 void lerAbastecimentoVLTech(const QString& texto, TAbastecimento& a,
                             const std::function<double(const TAbastecimento&)>& precoManual)
 {
+    using T = TAbastecimento;
     a.st_full = texto;
     a.TipoBomba = campo(texto, 1, 2);
     a.nBico = campo(texto, 3, 2);
     a.Sequencial = campo(texto, 5, 3);
     a.AbastValido = campo(texto, 8, 2);
-    a.Valor = campo(texto, 10, 8);
-    a.nValor = numero(a.Valor, 100);
-    a.Volume = campo(texto, 18, 8);
-    a.nVolume = numero(a.Volume, 1000);
-    a.PPU = campo(texto, 26, 4);
-    a.nPPU = 0;
-    const double ppu = numero(a.PPU, 1000);
-    a.nPPU = ppu > 0 ? ppu : precoManual(a);
-    a.EI = campo(texto, 30, 10);
-    a.nEI = numero(a.EI, 100);
-    a.EF = campo(texto, 40, 10);
-    a.nEF = numero(a.EF, 100);
+    numero(texto, 10, 8, a, &T::Valor, &T::nValor, 100);
+    numero(texto, 18, 8, a, &T::Volume, &T::nVolume, 1000);
+    numero(texto, 26, 4, a, &T::PPU, &T::nPPU, 1000);
+    if (!(a.nPPU > 0))
+        a.nPPU = precoManual(a);
+    numero(texto, 30, 10, a, &T::EI, &T::nEI, 100);
+    numero(texto, 40, 10, a, &T::EF, &T::nEF, 100);
     a.idFunc = campo(texto, 50, 10);
     a.idClie = campo(texto, 60, 10);
     a.DataHora = campo(texto, 70, 17);
@@ -75,17 +77,14 @@ void lerAbastecimentoVLTech(const QString& texto, TAbastecimento& a,
 
 void lerDadosAtuaisVLTech(const QString& texto, TEncerrantes& e)
 {
+    using T = TEncerrantes;
     e.Autorizacao = campo(texto, 1, 2);
     e.Estado = campo(texto, 3, 2);
     e.ContErros = campo(texto, 5, 3);
-    e.Valor = campo(texto, 8, 8);
-    e.nValor = numero(e.Valor, 100);
-    e.Volume = campo(texto, 16, 8);
-    e.nVolume = numero(e.Volume, 100);
-    e.PPU = campo(texto, 24, 4);
-    e.nPPU = numero(e.PPU, 1000);
-    e.Encerrante = campo(texto, 28, 10);
-    e.nEncerrante = numero(e.Encerrante, 100);
+    numero(texto, 8, 8, e, &T::Valor, &T::nValor, 100);
+    numero(texto, 16, 8, e, &T::Volume, &T::nVolume, 100);
+    numero(texto, 24, 4, e, &T::PPU, &T::nPPU, 1000);
+    numero(texto, 28, 10, e, &T::Encerrante, &T::nEncerrante, 100);
     e.idFunc = campo(texto, 38, 10);
     e.idClie = campo(texto, 48, 10);
     e.ContAbast = campo(texto, 58, 5);
