@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, prepares a demo station folder (SQLite station
 # database, settings, the REST gate server) and runs the station service on its
-# embedded defaults until interrupted (Ctrl+C). The Companytec concentrator is the
-# simulator's stand-in library in demo mode.
+# embedded defaults until interrupted (Ctrl+C). The concentrator is the simulator's
+# stand-in library in demo mode: BRIMO_CONCENTRADOR chooses the vendor (COMPANYTEC,
+# the default, HIRO or VLTECH).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$raiz/build}
 pasta=${PASTA_POSTO:-$raiz/posto-demo}
 porta_rest=${PORTA_REST:-18080}
+case "${BRIMO_CONCENTRADOR:-COMPANYTEC}" in
+  COMPANYTEC) concentrador=0 ;;
+  VLTECH) concentrador=4 ;;
+  *) echo "BRIMO_CONCENTRADOR deve ser COMPANYTEC, HIRO ou VLTECH" >&2; exit 2 ;;
+esac
+
 "$raiz/scripts/configurar.sh" "$build"
 bin="$build/bin"
 
@@ -26,8 +33,11 @@ export BRIMO_REST_SENHA
   --rest-servidor 127.0.0.1 --rest-porta "$porta_rest" --rest-usuario posto \
   --banco-servidor sqlite:posto.db --banco-porta 0 --banco-nome BRIMO --banco-usuario posto
 if [ ! -f "$pasta/ConfigGeral.ini" ] || ! grep -q '^\[POSTO\]' "$pasta/ConfigGeral.ini"; then
-  printf '[POSTO]\r\nCONCENTRADOR=0\r\nCOMUNICACAO=0\r\nPORTACOM=\r\nIP=127.0.0.1\r\nUSB=\r\nDECIMAL=3\r\nIDENTFID=N\r\nAUTOINICIA=S\r\n' \
-    >> "$pasta/ConfigGeral.ini"
+  printf '[POSTO]\r\nCONCENTRADOR=%s\r\nCOMUNICACAO=0\r\nPORTACOM=\r\nIP=127.0.0.1\r\nUSB=\r\nDECIMAL=3\r\nIDENTFID=N\r\nAUTOINICIA=S\r\n' \
+    "$concentrador" >> "$pasta/ConfigGeral.ini"
+elif [ -n "${BRIMO_CONCENTRADOR:-}" ]; then
+  # An existing demo station takes the vendor asked for.
+  sed -i "s/^CONCENTRADOR=[0-9]*/CONCENTRADOR=$concentrador/" "$pasta/ConfigGeral.ini"
 fi
 
 "$bin/brimo-rest" --porta "$porta_rest" --banco "$pasta/posto.db" --usuario posto &
