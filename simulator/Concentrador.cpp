@@ -50,7 +50,7 @@ Abastecimento abastecimentoDe(const QJsonObject& o)
     a.checksum = o.value("checksum").toInt();
     a.resultado = o.value("resultado").toInt();
     a.cartao = o.value("cartao").toString();
-    a.cenario = o;
+    a.proprio = o;
     return a;
 }
 

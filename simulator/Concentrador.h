@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <any>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,7 +36,7 @@ struct Abastecimento {
     int checksum = 0;
     int resultado = 0;         // the record's result flag
     QString cartao;            // attendant's card
-    QJsonObject cenario;       // the scenario's entry as written, for a stand-in's own keys
+    QJsonObject proprio;       // the scenario's object as written, for what one vendor alone reads
 };
 
 // A position's state. The order is the Companytec code order (0 Livre ... 6 Espera).
@@ -92,22 +93,18 @@ public:
 
     // How the scenario makes this library call go wrong.
     Falha falha(const QString& funcao) const;
-    // The same, acted out: raises when the call must raise, true when it must answer
-    // its failure value.
-    bool simularFalha(const char* funcao) const;
 
-    // A vendor stand-in's own part of the scenario (the object under 'nome'; empty
-    // in the demo or when absent).
-    QJsonObject secao(const QString& nome) const { return cenario_.value(nome).toObject(); }
-    // What a vendor stand-in keeps with this concentrator, built as T(*this) at its
-    // first use: a fresh scenario starts it anew.
+    // The scenario as written (empty for the demo station), for what one vendor alone reads.
+    const QJsonObject& cenario() const { return cenario_; }
+
+    // State a stand-in library keeps beside this concentrator, made on first use from
+    // the concentrator, so it starts afresh with each scenario.
     template <class T>
-    T& dadosFornecedor(const QString& nome)
+    T& anexo()
     {
-        std::shared_ptr<void>& d = dadosFornecedor_[nome];
-        if (!d)
-            d = std::make_shared<T>(*this);
-        return *static_cast<T*>(d.get());
+        if (!anexo_.has_value())
+            anexo_ = std::make_shared<T>(*this);
+        return *std::any_cast<std::shared_ptr<T>&>(anexo_);
     }
 
     // Writes one journal line: the call's name, then name=value for each argument
@@ -116,6 +113,10 @@ public:
 
     // Two hex digits of a nozzle number (10 -> "0A").
     static QString codigoBico(int numero);
+
+    // How the scenario makes this library call go wrong, acted out: raises when the
+    // call must raise, true when it must answer its failure value.
+    bool simularFalha(const char* funcao) const;
 
 private:
     Concentrador() = default;
@@ -135,7 +136,7 @@ private:
     QString diario_;
     QString arquivoPrecos_;   // empty: prices are not written out
     QJsonObject cenario_;
-    std::map<QString, std::shared_ptr<void>> dadosFornecedor_;
+    std::any anexo_;
 
     // demo mode
     bool demo_ = false;

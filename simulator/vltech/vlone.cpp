@@ -47,7 +47,7 @@ constexpr int32_t Falhou = 1;
 struct EstadoVLOne {
     explicit EstadoVLOne(Concentrador& c)
     {
-        const QJsonObject s = c.secao(QStringLiteral("vltech"));
+        const QJsonObject s = c.cenario().value("vltech").toObject();
         for (const QJsonValue v : s.value("abrePorta").toArray())
             abrePorta.push_back(v.toInt());
         for (const QJsonValue v : s.value("lerDataHora").toArray())
@@ -66,7 +66,7 @@ struct EstadoVLOne {
 
 EstadoVLOne& estado(Concentrador& c)
 {
-    return c.dadosFornecedor<EstadoVLOne>(QStringLiteral("vltech"));
+    return c.anexo<EstadoVLOne>();
 }
 
 int proximo(std::deque<int>& resultados, int padrao)
@@ -120,7 +120,7 @@ QString dataHoraAbast(const simulador::Abastecimento& a)
 // start and end totalizers, attendant, customer, date and time.
 QString stringAbastecimento(const simulador::Abastecimento& a)
 {
-    const QJsonObject& o = a.cenario;
+    const QJsonObject& o = a.proprio;
     if (o.contains("textoVLTech"))
         return o.value("textoVLTech").toString();
     const double inicial = o.contains("encerranteInicial") ? o.value("encerranteInicial").toDouble()
