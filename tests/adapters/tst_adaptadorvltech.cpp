@@ -1,10 +1,8 @@
 // The VLTech adapter's port, clock, commands and fueling cycle against the stand-in
 // libVLOne and a real station database; the fixed waits are recorded, not slept.
 #include "adapters/vltech/AdaptadorVLTech.h"
-#include "base/CodigoPagina.h"
 #include "base/LogAutomacao.h"
 #include "base/Regional.h"
-#include "station/PrecoProduto.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,8 +10,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "AmbienteTeste.h"
 #include "CenarioSimulador.h"
+#include "PostoAdaptador.h"
 
 namespace {
 
@@ -45,13 +43,10 @@ class TstAdaptadorVLTech : public QObject {
 
     CenarioSimulador cenario_;
 
-    struct Posto : AmbienteTeste {
+    struct Posto : PostoAdaptador<AdaptadorVLTech> {
         QList<int> esperas;
-        AdaptadorVLTech adaptador{ambiente(),
-                                  [this](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); },
-                                  BRIMO_BIN_DIR};
 
-        Posto()
+        Posto() : PostoAdaptador(QStringLiteral(BRIMO_BIN_DIR))
         {
             adaptador.definirEspera([this](int ms) { esperas << ms; });
             QFile::remove(LogAutomacao::caminho());
@@ -63,28 +58,8 @@ class TstAdaptadorVLTech : public QObject {
             esperas.clear();
             memo1.limpar();
         }
-        void comando(const QString& COMANDO, const QString& BICO, double PRECO = 0, const QString& NRBICO = {})
-        {
-            RegistroComando r;
-            r.COMANDO = COMANDO;
-            r.BICO = BICO;
-            r.PRECO = PRECO;
-            r.DECIMAL = 3;
-            r.NRBICO = NRBICO;
-            dm.cdsEncerrante.postar(r);
-        }
-        // Memo1's lines, a leading time stamp shown as "@".
-        QStringList memo() const
-        {
-            static const QRegularExpression carimbo(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
-            QStringList r;
-            if (memo1.linhas() > 0)
-                for (QString l : memo1.texto().split(QLatin1Char('\n')))
-                    r << l.replace(carimbo, QStringLiteral("@"));
-            return r;
-        }
-        qint64 linhas() { return banco.contar(QStringLiteral("BICOSABAST")); }
-        // The columns of the stored row that 'esperado' names, read back.
+        QStringList memo() const { return linhasMemo(memo1); }
+        // The columns of the newest stored row that 'esperado' names, read back.
         QVariantMap linha(const QVariantMap& esperado)
         {
             Consulta& q = banco.consultar(QStringLiteral("select * from BICOSABAST order by ID desc"));
@@ -100,16 +75,6 @@ class TstAdaptadorVLTech : public QObject {
         }
     };
 
-    // LogAutomacao.txt without time stamps.
-    static QStringList arquivo()
-    {
-        QFile f(LogAutomacao::caminho());
-        QStringList r;
-        if (f.open(QIODevice::ReadOnly))
-            for (const QString& l : CodigoPagina::decodificar(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-                r << l.mid(19);
-        return r;
-    }
     // The stand-in's journal lines of one call.
     QStringList diario(const QString& funcao) const
     {
@@ -182,19 +147,19 @@ private slots:
         QTest::addColumn<QJsonObject>("falhas");
         QTest::addColumn<QString>("RETORNO");
         QTest::addColumn<QStringList>("pedidos");
-        QTest::addColumn<double>("valorVenda");   // product 1 afterwards
+        QTest::addColumn<int>("escrituracoes");
         QTest::addColumn<int>("esperas");
         QTest::newRow("confirmado") << "01" << 4.599 << 1 << QJsonObject{} << " none"
-                                    << QStringList{"VL_MudarPrecoBomba canal=01 preco=4599 aplicado=S"} << 4.599 << 0;
+                                    << QStringList{"VL_MudarPrecoBomba canal=01 preco=4599 aplicado=S"} << 1 << 0;
         QTest::newRow("lido 4590") << "01" << 4.599 << 0 << QJsonObject{} << ErroPreco
-                                   << QStringList{"VL_MudarPrecoBomba canal=01 preco=4599 aplicado=N"} << 5.899 << 0;
-        QTest::newRow("quatro casas") << "01" << 4.5995 << 1 << QJsonObject{} << ErroPreco << QStringList{} << 5.899 << 0;
-        QTest::newRow("bico inválido") << "x" << 4.599 << 1 << QJsonObject{} << ErroPreco << QStringList{} << 5.899 << 0;
+                                   << QStringList{"VL_MudarPrecoBomba canal=01 preco=4599 aplicado=N"} << 0 << 0;
+        QTest::newRow("quatro casas") << "01" << 4.5995 << 1 << QJsonObject{} << ErroPreco << QStringList{} << 0 << 0;
+        QTest::newRow("bico inválido") << "x" << 4.599 << 1 << QJsonObject{} << ErroPreco << QStringList{} << 0 << 0;
         QTest::newRow("sem leitura") << "01" << 4.599 << 1 << QJsonObject{{"VL_LerDadosAtuais", "retorno"}} << ErroPreco
-                                     << QStringList{"VL_MudarPrecoBomba canal=01 preco=4599 aplicado=S"} << 5.899 << 6;
+                                     << QStringList{"VL_MudarPrecoBomba canal=01 preco=4599 aplicado=S"} << 0 << 6;
         QTest::newRow("leitura com erro") << "01" << 4.599 << 1 << QJsonObject{{"VL_LerDadosAtuais", "excecao"}}
                                           << ErroPreco << QStringList{"VL_MudarPrecoBomba canal=01 preco=4599 aplicado=S"}
-                                          << 5.899 << 0;
+                                          << 0 << 0;
     }
     void comandoDePreco()
     {
@@ -204,20 +169,20 @@ private slots:
         QFETCH(QJsonObject, falhas);
         QFETCH(QString, RETORNO);
         QFETCH(QStringList, pedidos);
-        QFETCH(double, valorVenda);
+        QFETCH(int, escrituracoes);
         QFETCH(int, esperas);
         cenario_.usar({{"bicos", QJsonObject{{"01", QJsonObject{{"preco", 4.59}, {"encerrante", 1000.0}}}}},
                        {"resultadosPreco", QJsonArray{aplica}},
                        {"falhas", falhas}});
         Posto p;
         p.abrir();
-        p.comando(QStringLiteral("P"), BICO, PRECO, QStringLiteral("1"));
+        p.comando(QStringLiteral("P"), BICO, PRECO, 3, QStringLiteral("1"));
         p.adaptador.ProcessarVLTech();
         const RegistroComando r = *p.dm.cdsEncerrante.registro();
         QCOMPARE(r.PROCESSADO, "P");
         QCOMPARE(r.RETORNO, RETORNO);
         QCOMPARE(diario("VL_MudarPrecoBomba"), pedidos);
-        QCOMPARE(p.banco.consultar("select valor_venda from produtos where id=1").campoReal("valor_venda"), valorVenda);
+        QCOMPARE(p.escrituracoes, escrituracoes);
         QCOMPARE(p.esperas, QList<int>(esperas, 1000));
     }
 
@@ -257,7 +222,7 @@ private slots:
         Posto p;
         p.abrir();
         for (const QString c : {QStringLiteral("1"), QStringLiteral("2")}) {
-            p.comando(c, QStringLiteral("01"), 4.599, QStringLiteral("1"));
+            p.comando(c, QStringLiteral("01"), 4.599, 3, QStringLiteral("1"));
             p.adaptador.ProcessarVLTech();
             QCOMPARE(p.dm.cdsEncerrante.registro()->PROCESSADO, "");
         }
@@ -288,12 +253,12 @@ private slots:
         const QDateTime tempo = p.banco.consultar("select TEMPO from BICOSABAST").campoDataHora("TEMPO");
         QCOMPARE(tempo.date(), Regional::origem().date());
         QVERIFY(qAbs(tempo.time().secsTo(QTime::currentTime())) < 5);
-        QCOMPARE(arquivo(), QStringList{" - Corrigir Valor - String:" + st});
+        QCOMPARE(linhasArquivo(), QStringList{" - Corrigir Valor - String:" + st});
         QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{"VL_ApagaAbastMem canal=02 registro=123 resultado=0"});
 
         // Nothing is left to read.
         p.adaptador.ProcessarVLTech();
-        QCOMPARE(p.linhas(), 1);
+        QCOMPARE(p.linhasGravadas(), 1);
     }
 
     // The same fueling again: the duplicate line, deleted, no second row.
@@ -306,7 +271,7 @@ private slots:
         p.memo1.limpar();
         p.adaptador.ProcessarVLTech();
         QCOMPARE(p.memo().mid(9), QStringList{"@- Existe Registro Igual no Banco e Será Apagado no Concentrador "});
-        QCOMPARE(p.linhas(), 1);
+        QCOMPARE(p.linhasGravadas(), 1);
         QCOMPARE(diario("VL_ApagaAbastMem").size(), 2);
         QCOMPARE(p.estado.AbInvalido, "");
     }
@@ -335,15 +300,15 @@ private slots:
         p.adaptador.ProcessarVLTech();
         const QString st = "0102007" + valido + "00000000" + "00000000" + "5899" + "0000000000" + "0000000000"
                            + "0000001234" + "0000000000" + "15/03/24 14:35:00";
-        const QStringList log = arquivo();
+        const QStringList log = linhasArquivo();
         QCOMPARE(log.size(), entradas);
         QCOMPARE(log.last(), " - " + regraFinal + st);
         QCOMPARE(p.memo(), QStringList{});
         QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{"VL_ApagaAbastMem canal=02 registro=7 resultado=0"});
-        QCOMPARE(p.linhas(), 0);
+        QCOMPARE(p.linhasGravadas(), 0);
 
         p.adaptador.ProcessarVLTech();
-        QCOMPARE(p.linhas(), 1);
+        QCOMPARE(p.linhasGravadas(), 1);
     }
 
     // A fueling without a unit price: the channel's last stored one, else the
@@ -383,9 +348,9 @@ private slots:
         if (!anterior.isEmpty())
             p.adaptador.ProcessarVLTech();
         p.adaptador.ProcessarVLTech();
-        QCOMPARE(arquivo().last(), ultimaLinha);
+        QCOMPARE(linhasArquivo().last(), ultimaLinha);
         if (PRECO_UNITARIO == 0) {
-            QCOMPARE(p.linhas(), 0);
+            QCOMPARE(p.linhasGravadas(), 0);
             QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{});
             return;
         }
@@ -416,9 +381,9 @@ private slots:
         Posto p;
         p.abrir();
         p.adaptador.ProcessarVLTech();
-        QCOMPARE(arquivo(), QStringList{});
+        QCOMPARE(linhasArquivo(), QStringList{});
         QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{});
-        QCOMPARE(p.linhas(), 0);
+        QCOMPARE(p.linhasGravadas(), 0);
     }
 
     // The library answers nothing on a closed port: no fueling, no status line.
@@ -427,8 +392,8 @@ private slots:
         cenario_.usar({{"abastecimentos", QJsonArray{abast()}}});
         Posto p;
         p.adaptador.ProcessarVLTech();
-        QCOMPARE(p.linhas(), 0);
-        QCOMPARE(arquivo(), QStringList{});
+        QCOMPARE(p.linhasGravadas(), 0);
+        QCOMPARE(linhasArquivo(), QStringList{});
     }
 };
 
