@@ -104,6 +104,7 @@ void AdaptadorVLTech::ProcessarVLTech()
     TAbastecimento a;
     QString cartao;
     QString status;
+    lido_ = false;
     bool corrigido = false;   // read and repaired to the end
     try {
         executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
@@ -111,7 +112,6 @@ void AdaptadorVLTech::ProcessarVLTech()
         if (a.nValor > 0) {
             cartao = a.idFunc.rightJustified(16, QLatin1Char('0'));
             mostrar(a, cartao);
-            status.clear();
         } else {
             status = StatusLeitura::SemAbastecimento;
         }
@@ -119,14 +119,15 @@ void AdaptadorVLTech::ProcessarVLTech()
         status = mensagemDe(x);
     }
 
-    if (!(a.nValor > 0)) {
-        const int validade = CorrecaoVLTech::validade(a);
-        if (validade != 0) {
+    // A fueling that stays without an amount: an invalid one marked for deletion and a
+    // valid one (it would come back every cycle and hold up every later fueling) are
+    // deleted. An error before any fueling was read keeps its status, so it is logged.
+    if (lido_ && !(a.nValor > 0)) {
+        if (CorrecaoVLTech::validade(a) != 0) {
             if (estado.AbInvalido == QLatin1String("S"))
                 apagarComRegistro(CorrecaoVLTech::InvalidoApagado, a);
             status = StatusLeitura::SemAbastecimento;
         } else if (corrigido) {
-            // Left in the concentrator it would come back every cycle and hide every later fueling.
             apagarComRegistro(CorrecaoVLTech::SemValorApagado, a);
             status = StatusLeitura::SemAbastecimento;
         }
@@ -144,6 +145,7 @@ int32_t AdaptadorVLTech::ValidarAbastecimentoVLTech(TAbastecimento& a)
     const int32_t r = dll_.VL_LerDadosAbast(texto);
     if (r != 0)
         return r;
+    lido_ = true;
     lerAbastecimentoVLTech(texto, a, [this](const TAbastecimento& parcial) { return precoManual(parcial); });
     if (CorrecaoVLTech::corrigir(a))
         amb_.estado.AbInvalido = QStringLiteral("S");

@@ -49,4 +49,5 @@ private:
     Escrituracao escriturarPreco_;
     DllVLTech dll_;
     Espera esperar_;
+    bool lido_ = false;   // this cycle's VL_LerDadosAbast handed out a fueling
 };

@@ -373,17 +373,36 @@ private slots:
         QCOMPARE(p.linha(esperado), esperado);
     }
 
-    // A read that raises leaves an empty record, which counts as invalid without an
-    // amount: the cycle ends as "SEM ABASTECIMENTO", nothing logged, nothing deleted.
-    void leituraComErro()
+    // An error before any fueling was read is the cycle's status, logged at its end;
+    // nothing is deleted.
+    void erroAntesDaLeitura()
     {
         cenario_.usar({{"abastecimentos", QJsonArray{abast()}}, {"falhas", QJsonObject{{"VL_LerDadosAbast", "excecao"}}}});
         Posto p;
         p.abrir();
         p.adaptador.ProcessarVLTech();
-        QCOMPARE(linhasArquivo(), QStringList{});
+        QCOMPARE(linhasArquivo(), QStringList{"-Falha simulada em VL_LerDadosAbast"});
         QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{});
         QCOMPARE(p.linhasGravadas(), 0);
+    }
+
+    // The concentrator took the price but the price tables failed: the client is told,
+    // the error is logged, and the fueling waits for the next cycle.
+    void escrituracaoQueFalha()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abast()}},
+                       {"bicos", QJsonObject{{"01", QJsonObject{{"preco", 4.59}}}}}});
+        Posto p;
+        p.erroEscrituracao = QStringLiteral("tabela de preços indisponível");
+        p.abrir();
+        p.comando(QStringLiteral("P"), QStringLiteral("01"), 4.599, 3, QStringLiteral("1"));
+        p.adaptador.ProcessarVLTech();
+        QCOMPARE(p.registro().PROCESSADO, "P");
+        QCOMPARE(p.registro().RETORNO, PrecoSemEscrituracao);
+        QCOMPARE(linhasArquivo(), QStringList{QString::fromUtf8("-tabela de preços indisponível")});
+        QCOMPARE(p.linhasGravadas(), 0);
+        p.adaptador.ProcessarVLTech();
+        QCOMPARE(p.linhasGravadas(), 1);
     }
 
     // The library answers nothing on a closed port: no fueling, no status line.
