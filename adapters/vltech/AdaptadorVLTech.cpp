@@ -82,8 +82,9 @@ void AdaptadorVLTech::ConectarVLTech(bool COMANDO)
         if (aberta != 1)
             return;
         BufferVLOne relogio;
-        for (int i = 0; i < LeiturasDataHora && dll_.VL_LerDataHora(relogio) != 0; ++i) {
-        }
+        for (int i = 0; i < LeiturasDataHora; ++i)
+            if (dll_.VL_LerDataHora(relogio) == 0)
+                break;
         amb_.memo1.adicionar(QStringLiteral("Data/Hora VLOne: ") + relogio.texto());
     } catch (const std::exception& x) {
         mostrarErroConexao(amb_.memo1, x);
