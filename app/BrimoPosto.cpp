@@ -1,5 +1,6 @@
 // Program start: single-instance guard, then Tdm, TForm1 and TdmAtualiza in this order.
 #include "adapters/companytec/AdaptadorCompanytec.h"
+#include "adapters/hiro/AdaptadorHiro.h"
 #include "adapters/vltech/AdaptadorVLTech.h"
 #include "app/AplicacaoPosto.h"
 #include "app/EncerramentoPorSinal.h"
@@ -93,6 +94,8 @@ int main(int argc, char* argv[])
     Tdm dm;
     TForm1 form(dm);
     form.adaptadores[0] = std::make_unique<AdaptadorCompanytec>(
+        form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
+    form.adaptadores[3] = std::make_unique<AdaptadorHiro>(
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
     form.adaptadores[4] = std::make_unique<AdaptadorVLTech>(
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });

@@ -2,19 +2,21 @@
 # Installs what is missing, builds, prepares a demo station folder (SQLite station
 # database, settings, the REST gate server) and runs the station service on its
 # embedded defaults until interrupted (Ctrl+C). The concentrator is the simulator's
-# stand-in library in demo mode: BRIMO_CONCENTRADOR chooses the vendor (COMPANYTEC,
-# the default, HIRO or VLTECH).
+# stand-in of the vendor BRIMO_CONCENTRADOR names (COMPANYTEC by default) in demo mode.
 set -euo pipefail
+
+# Per vendor: its index in ConfigGeral.ini and how it numbers the nozzles of BICOS.
+case "${BRIMO_CONCENTRADOR:-COMPANYTEC}" in
+  COMPANYTEC) concentrador=0 codigo_bico="printf('%02X', POSICAO_ST_CONCENTRADOR)" ;;
+  HIRO)       concentrador=3 codigo_bico="printf('%d', POSICAO_ST_CONCENTRADOR)" ;;
+  VLTECH)     concentrador=4 codigo_bico="printf('%02d', POSICAO_ST_CONCENTRADOR)" ;;
+  *) echo "BRIMO_CONCENTRADOR desconhecido: $BRIMO_CONCENTRADOR (COMPANYTEC, HIRO ou VLTECH)" >&2; exit 2 ;;
+esac
+
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$raiz/build}
 pasta=${PASTA_POSTO:-$raiz/posto-demo}
 porta_rest=${PORTA_REST:-18080}
-case "${BRIMO_CONCENTRADOR:-COMPANYTEC}" in
-  COMPANYTEC) concentrador=0 ;;
-  VLTECH) concentrador=4 ;;
-  *) echo "BRIMO_CONCENTRADOR deve ser COMPANYTEC, HIRO ou VLTECH" >&2; exit 2 ;;
-esac
-
 "$raiz/scripts/configurar.sh" "$build"
 bin="$build/bin"
 
@@ -23,6 +25,7 @@ if [ ! -f "$pasta/posto.db" ]; then
   sqlite3 "$pasta/posto.db" < "$raiz/station/sqlite/esquema.sql"
   sqlite3 "$pasta/posto.db" < "$raiz/station/sqlite/demonstracao.sql"
 fi
+sqlite3 "$pasta/posto.db" "UPDATE BICOS SET NRBICO_CONCENTRADOR = $codigo_bico"
 # The REST gate's password is made once per station folder and kept there, readable by root only.
 if [ ! -f "$pasta/.senha-rest" ]; then
   (umask 077; head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$pasta/.senha-rest")
@@ -35,10 +38,9 @@ export BRIMO_REST_SENHA
 if [ ! -f "$pasta/ConfigGeral.ini" ] || ! grep -q '^\[POSTO\]' "$pasta/ConfigGeral.ini"; then
   printf '[POSTO]\r\nCONCENTRADOR=%s\r\nCOMUNICACAO=0\r\nPORTACOM=\r\nIP=127.0.0.1\r\nUSB=\r\nDECIMAL=3\r\nIDENTFID=N\r\nAUTOINICIA=S\r\n' \
     "$concentrador" >> "$pasta/ConfigGeral.ini"
-elif [ -n "${BRIMO_CONCENTRADOR:-}" ]; then
-  # An existing demo station takes the vendor asked for.
-  sed -i "s/^CONCENTRADOR=[0-9]*/CONCENTRADOR=$concentrador/" "$pasta/ConfigGeral.ini"
 fi
+# A folder made for another vendor follows the one asked for now.
+sed -i "s/^CONCENTRADOR=[0-9]*/CONCENTRADOR=$concentrador/" "$pasta/ConfigGeral.ini"
 
 "$bin/brimo-rest" --porta "$porta_rest" --banco "$pasta/posto.db" --usuario posto &
 rest=$!

@@ -120,6 +120,8 @@ void Concentrador::carregar(const QJsonObject& cenario)
                            .arg(modo, it.key()));
         falhas_[it.key()] = modo == QLatin1String("retorno") ? Falha::Retorno : Falha::Excecao;
     }
+    if (!cenario.value("diario").toBool(true))
+        diario_.clear();   // benchmarks: no journal to write
     conexao_ = cenario.value("conexao").toInt(1);
     relogio_ = cenario.value("relogio").toInt(1);
 }

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -42,3 +43,14 @@ private:
     QString arquivo_;
     int numero_ = 0;
 };
+
+// The journal lines of calls to 'funcao', without the client object numbers.
+inline QStringList chamadasDoDiario(const QStringList& diario, const QString& funcao)
+{
+    static const QRegularExpression cliente(QStringLiteral(" cliente=\\d+"));
+    QStringList r;
+    for (QString l : diario)
+        if (l.startsWith(funcao + QLatin1Char(' ')))
+            r << l.remove(cliente);
+    return r;
+}

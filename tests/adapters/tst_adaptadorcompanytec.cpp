@@ -1,125 +1,36 @@
 // The Companytec adapter's link, clock and poll cycle against the stand-in library
 // and a real station database.
 #include "adapters/companytec/AdaptadorCompanytec.h"
-#include "base/CodigoPagina.h"
-#include "base/Erro.h"
-#include "base/LogAutomacao.h"
-#include "base/LogTela.h"
 #include "base/Regional.h"
-#include "base/Temporizador.h"
-#include "tests/station/PostoTeste.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "CenarioSimulador.h"
+#include "PostoAdaptador.h"
 
 class TstAdaptadorCompanytec : public QObject {
     Q_OBJECT
 
     CenarioSimulador cenario_;
 
-    // The service's pieces an adapter works on, fresh for each test, over a fresh
-    // demonstration station database.
-    struct Posto {
-        PostoTeste banco;
-        Tdm& dm = banco.dm;
-        EstadoPosto estado;
-        QPlainTextEdit caixa;
-        LogTela memo1{&caixa};
-        Temporizador timer1{2000};
-        QLabel labelPorta, labelIP;
-        int escrituracoes = 0;
-        QString erroEscrituracao;
-        AdaptadorCompanytec adaptador;
-
-        explicit Posto(const QString& pastaBiblioteca = BRIMO_BIN_DIR)
-            : adaptador({estado, dm, memo1, timer1, labelPorta, labelIP},
-                        [this](const RegistroComando&) {
-                            ++escrituracoes;
-                            if (!erroEscrituracao.isEmpty())
-                                throw Erro(erroEscrituracao);
-                        },
-                        pastaBiblioteca)
+    // The stand-in found beside the executable, unless another folder is given.
+    struct Posto : PostoAdaptador<AdaptadorCompanytec> {
+        explicit Posto(const QString& pastaBiblioteca = BRIMO_BIN_DIR) : PostoAdaptador(pastaBiblioteca)
         {
             adaptador.definirPausaRede(std::chrono::milliseconds(0));
         }
-        void comando(const QString& COMANDO, const QString& BICO, double PRECO = 0, double DECIMAL = 0)
-        {
-            RegistroComando r;
-            r.COMANDO = COMANDO;
-            r.BICO = BICO;
-            r.PRECO = PRECO;
-            r.DECIMAL = DECIMAL;
-            dm.cdsEncerrante.postar(r);
-        }
     };
 
-    static QString logAutomacao()
-    {
-        QFile f(LogAutomacao::caminho());
-        return f.open(QIODevice::ReadOnly) ? CodigoPagina::decodificar(f.readAll()) : QString();
-    }
-    // LogAutomacao.txt's lines without their time stamps.
-    static QStringList linhasArquivo()
-    {
-        QStringList r;
-        for (const QString& l : logAutomacao().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            r << l.mid(19);
-        return r;
-    }
-    // Memo1's lines, a leading time stamp shown as "@".
-    static QStringList linhasMemo(const LogTela& memo1)
-    {
-        static const QRegularExpression carimbo(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
-        if (memo1.linhas() == 0)
-            return {};
-        QStringList r;
-        for (QString l : memo1.texto().split(QLatin1Char('\n')))
-            r << l.replace(carimbo, QStringLiteral("@"));
-        return r;
-    }
     // The 42 BICOSAP status words by position.
     static QStringList statusBicosap(Posto& p)
     {
         QStringList r;
         for (int posicao = 1; posicao <= DllCompanytec::Posicoes; ++posicao)
-            r << p.banco.consultar(QStringLiteral("select status from BICOSAP where POSICAO_ST_CONCENTRADOR=%1").arg(posicao))
-                     .campoTexto(QStringLiteral("status"));
+            r << p.statusBicosap(posicao);
         return r;
     }
-    static qint64 linhasGravadas(Posto& p) { return p.banco.contar(QStringLiteral("BICOSABAST")); }
-    // The stored fueling's columns against the expected values.
-    static void conferirLinha(Posto& p, const QVariantMap& esperado)
-    {
-        Consulta& linha = p.banco.consultar(QStringLiteral("select * from BICOSABAST"));
-        for (auto it = esperado.begin(); it != esperado.end(); ++it) {
-            const QString& coluna = it.key();
-            switch (it.value().typeId()) {
-            case QMetaType::Double:
-                QVERIFY2(qFuzzyCompare(linha.campoReal(coluna), it.value().toDouble()),
-                         qPrintable(coluna + QLatin1Char('=') + QString::number(linha.campoReal(coluna), 'g', 15)));
-                break;
-            case QMetaType::Int:
-                QVERIFY2(linha.campoInteiro(coluna) == it.value().toInt(), qPrintable(coluna));
-                break;
-            case QMetaType::QDateTime:
-                QVERIFY2(linha.campoDataHora(coluna) == it.value().toDateTime(),
-                         qPrintable(coluna + QLatin1Char('=') + linha.campoDataHora(coluna).toString(Qt::ISODate)));
-                break;
-            default:
-                QVERIFY2(linha.campoTexto(coluna) == it.value().toString(),
-                         qPrintable(coluna + QLatin1Char('=') + linha.campoTexto(coluna)));
-            }
-        }
-    }
-
     static QDateTime hora(int h, int m, int s = 0) { return Regional::horaDoDia(QTime(h, m, s)); }
 
     // One fueling of a scenario, on nozzle '02' (station nozzle 002) unless changed.
@@ -216,10 +127,10 @@ private slots:
                                               "não foram atualizadas"));
         QCOMPARE(linhasArquivo(), (QStringList{"-Erro Ler Abastecimento, tabela de preços indisponível Registro: 0",
                                                "-tabela de preços indisponível"}));
-        QCOMPARE(linhasGravadas(p), 0);
+        QCOMPARE(p.linhasGravadas(), 0);
 
         p.adaptador.ProcessarCompanyTec();
-        QCOMPARE(linhasGravadas(p), 1);
+        QCOMPARE(p.linhasGravadas(), 1);
         QCOMPARE(p.escrituracoes, 1);
         QCOMPARE(cenario_.diario(), (QStringList{"SetPrice bico=01 preco=5.899 decimais=3 resultado=1",
                                                  "LeAbastecimento registro=1234 canal=02"}));
@@ -278,8 +189,8 @@ private slots:
         p.adaptador.ProcessarCompanyTec();
 
         QCOMPARE(linhasMemo(p.memo1), linhas);
-        QCOMPARE(linhasGravadas(p), 1);
-        conferirLinha(p, colunas);
+        QCOMPARE(p.linhasGravadas(), 1);
+        p.conferirLinha(colunas);
         QCOMPARE(logAutomacao(), QString());
         QVERIFY(p.estado.Funcionando);
     }
@@ -293,7 +204,7 @@ private slots:
         p.memo1.limpar();
         p.adaptador.ProcessarCompanyTec();
         QCOMPARE(linhasMemo(p.memo1).mid(8), QStringList{"@- Existe Registro Igual no Banco "});
-        QCOMPARE(linhasGravadas(p), 1);
+        QCOMPARE(p.linhasGravadas(), 1);
     }
 
     void dataDoAbastecimento_data()
@@ -326,7 +237,7 @@ private slots:
         QCOMPARE(linhas.mid(6, validacao.size()), validacao);
         QCOMPARE(linhas.value(6 + validacao.size()), "Data: " + mostrada);
         QCOMPARE(linhasArquivo(), arquivo);
-        QCOMPARE(linhasGravadas(p), arquivo.isEmpty() ? 1 : 0);
+        QCOMPARE(p.linhasGravadas(), arquivo.isEmpty() ? 1 : 0);
         if (arquivo.isEmpty())
             QCOMPARE(p.banco.consultar(QStringLiteral("select DATA from BICOSABAST")).campoDataHora(QStringLiteral("DATA")),
                      Regional::soData(Regional::lerData(mostrada)));
@@ -347,7 +258,7 @@ private slots:
         p.estado.vIdentFid = identificado;
         p.adaptador.ProcessarCompanyTec();
         QCOMPARE(p.memo1.linhas(), 0);
-        QCOMPARE(linhasGravadas(p), 0);
+        QCOMPARE(p.linhasGravadas(), 0);
         QVERIFY(!QFile::exists(LogAutomacao::caminho()));
         QCOMPARE(statusBicosap(p).value(0), "ABASTEC");
     }
@@ -360,7 +271,7 @@ private slots:
         p.adaptador.ProcessarCompanyTec();
         QCOMPARE(linhasMemo(p.memo1).size(), 8);
         QCOMPARE(linhasMemo(p.memo1).value(2), "R$: 0,00");
-        QCOMPARE(linhasGravadas(p), 0);
+        QCOMPARE(p.linhasGravadas(), 0);
         QVERIFY(!QFile::exists(LogAutomacao::caminho()));
     }
 
@@ -385,7 +296,7 @@ private slots:
         const QString erro = "Falha simulada em " + funcao;
         QCOMPARE(linhasArquivo(), (QStringList{"-Erro Ler Abastecimento, " + erro + " Registro: 0", "-" + erro}));
         QCOMPARE(p.memo1.linhas(), 0);
-        QCOMPARE(linhasGravadas(p), 0);
+        QCOMPARE(p.linhasGravadas(), 0);
         QCOMPARE(statusBicosap(p).value(0), "Concluiu");
     }
 
@@ -531,11 +442,7 @@ private slots:
         Posto p(vazia.path());
         p.estado.vPorta = 3;
         p.adaptador.ConectarCompanyTec(false);
-        QVERIFY2(QRegularExpression(QString::fromUtf8(
-                     "^Erro Conexão: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d-Biblioteca COMPANYTEC não encontrada"))
-                     .match(p.memo1.texto())
-                     .hasMatch(),
-                 qPrintable(p.memo1.texto()));
+        QVERIFY2(soErroConexao(p.memo1, QString::fromUtf8("Biblioteca COMPANYTEC não encontrada")), qPrintable(p.memo1.texto()));
     }
 
     void calendario_data()

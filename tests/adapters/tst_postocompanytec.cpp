@@ -1,25 +1,14 @@
 // The station end to end: the real BrimoPosto without a display, the Companytec
 // stand-in on a scenario, a real brimo-rest as the gate, the station's SQLite database
 // and the command port 5088.
-#include "base/ArquivoIni.h"
 #include "base/Regional.h"
 #include "tests/command/ClienteLinha.h"
-#include "tests/station/PostoTeste.h"
-#include "tests/tools/ServidorRestTeste.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTest>
 
+#include "ProgramaPosto.h"
 
 namespace {
-
-const QString ApiUsuario = QStringLiteral("posto");
-const QString ApiSenha = QStringLiteral("senha-da-api-de-teste");
 
 QJsonObject abastecimento(const QString& bico, double valor, double litros, double preco, const QString& data,
                           const QString& hora, int registro, double encerrante)
@@ -35,86 +24,25 @@ QJsonObject abastecimento(const QString& bico, double valor, double litros, doub
 class TstPostoCompanytec : public QObject {
     Q_OBJECT
 
-    PostoTeste posto_;   // the station folder and its demonstration database
-    QTemporaryDir temp_;  // instance guard, scenario, gate database, program output
-    ServidorRestTeste rest_;
-    QProcess programa_;
+    ProgramaPosto programa_;
 
-    QString arquivo(const QString& nome) const { return temp_.filePath(nome); }
-    QString cenario() const { return arquivo(QStringLiteral("cenario.json")); }
-    QString saida() const
-    {
-        QFile f(arquivo(QStringLiteral("saida.txt")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-    QStringList diarioSimulador() const
-    {
-        QFile f(cenario() + QStringLiteral(".diario"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                           : QStringList{};
-    }
-    // Column v of the first row of a select on the station database, read while the
-    // program writes it; a busy database reads as nothing, so QTRY_* loops look again.
-    template <class T>
-    T ler(const QString& sql, T (Consulta::*campo)(const QString&) const)
-    {
-        try {
-            return (posto_.consultar(sql).*campo)(QStringLiteral("v"));
-        } catch (const std::exception&) {
-            return T{};
-        }
-    }
-    QString texto(const QString& sql) { return ler(sql, &Consulta::campoTexto); }
-    double real(const QString& sql) { return ler(sql, &Consulta::campoReal); }
-    QDateTime dataHora(const QString& sql) { return ler(sql, &Consulta::campoDataHora); }
-
-    void escreverCenario()
-    {
-        const QJsonObject f1 = abastecimento("02", 50.0, 8.476, 5.899, "15/03/2024", "10:20", 501, 100008.476);
-        // The concentrator lost the date: stored with today's.
-        const QJsonObject f2 = abastecimento("04", 20.0, 5.001, 3.999, "00/00/0000", "10:25", 502, 50005.001);
-        const QJsonObject c{{"abastecimentos", QJsonArray{f1, f2, f1}},
-                            {"bicos", QJsonObject{{"05", QJsonObject{{"preco", 6.199}, {"encerrante", 234567.89}}}}},
-                            {"status", QJsonArray{3, 4, 5, 6, 1, 2}}};
-        QFile f(cenario());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(c).toJson());
-    }
-
-    void escreverConfiguracao()
-    {
-        posto_.gravarDados(rest_.porta, ApiUsuario, ApiSenha);
-        const QString posto = QStringLiteral("POSTO");
-        ArquivoIni geral(posto_.pasta.filePath(QStringLiteral("ConfigGeral.ini")));
-        geral.gravarInteiro(posto, QStringLiteral("CONCENTRADOR"), 0);
-        geral.gravarInteiro(posto, QStringLiteral("COMUNICACAO"), 0);
-        geral.gravarTexto(posto, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-        geral.gravarTexto(posto, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
-    }
+    QString saida() const { return programa_.saida(); }
+    QStringList diarioSimulador() const { return programa_.diarioSimulador(); }
+    QString texto(const QString& sql) { return programa_.texto(sql); }
+    double real(const QString& sql) { return programa_.real(sql); }
+    QDateTime dataHora(const QString& sql) { return programa_.dataHora(sql); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(temp_.isValid());
-        const QString gate = arquivo(QStringLiteral("gate.db"));
-        criarBanco(gate, "create table eco (id integer);");
-        rest_.iniciar(gate, ApiUsuario, ApiSenha);
-        escreverCenario();
-        escreverConfiguracao();
+        const QJsonObject f1 = abastecimento("02", 50.0, 8.476, 5.899, "15/03/2024", "10:20", 501, 100008.476);
+        // The concentrator lost the date: stored with today's.
+        const QJsonObject f2 = abastecimento("04", 20.0, 5.001, 3.999, "00/00/0000", "10:25", 502, 50005.001);
         // The price change of nozzle 001 must be visible in produtos.
-        posto_.executar(QStringLiteral("update produtos set valor_venda=5.5 where id=1"));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("BRIMO_GUARDA", arquivo(QStringLiteral("guarda.lock")));
-        env.insert("BRIMO_SIMULADOR", cenario());
-        programa_.setProcessEnvironment(env);
-        programa_.setProcessChannelMode(QProcess::MergedChannels);
-        programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")));
-        programa_.start(QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), {"--pasta", posto_.pasta.path()});
-        QVERIFY(programa_.waitForStarted());
+        programa_.posto.executar(QStringLiteral("update produtos set valor_venda=5.5 where id=1"));
+        programa_.iniciar(0, {{"abastecimentos", QJsonArray{f1, f2, f1}},
+                              {"bicos", QJsonObject{{"05", QJsonObject{{"preco", 6.199}, {"encerrante", 234567.89}}}}},
+                              {"status", QJsonArray{3, 4, 5, 6, 1, 2}}});
     }
 
     void cleanup()
@@ -190,32 +118,10 @@ private slots:
     void statusDosBicos()
     {
         const QStringList esperado{"Concluiu", "ABASTEC", "Bloqueado", "Espera", "Pronto", "Falha", "Livre"};
-        const auto lidos = [this] {
-            QStringList r;
-            for (int p = 1; p <= 7; ++p)
-                r << texto(QStringLiteral("select status as v from BICOSAP where POSICAO_ST_CONCENTRADOR=%1").arg(p));
-            return r;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(lidos(), esperado, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(programa_.status(7), esperado, 40000);
     }
 
-    // SIGTERM stops the service and ends the program cleanly.
-    void encerramento()
-    {
-        programa_.terminate();
-        QVERIFY(programa_.waitForFinished(30000));
-        QCOMPARE(programa_.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(programa_.exitCode(), 0);
-        QVERIFY(saida().contains(QStringLiteral(" - Serviço do Posto Parado...")));
-    }
-
-    void cleanupTestCase()
-    {
-        if (programa_.state() != QProcess::NotRunning) {
-            programa_.kill();
-            programa_.waitForFinished(30000);
-        }
-    }
+    void encerramento() { programa_.encerrar(); }
 };
 
 QTEST_MAIN(TstPostoCompanytec)

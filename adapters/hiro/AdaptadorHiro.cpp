@@ -1,0 +1,205 @@
+#include "adapters/hiro/AdaptadorHiro.h"
+
+#include "adapters/LeituraNaTela.h"
+#include "adapters/StatusBicos.h"
+#include "adapters/hiro/CalculoHiro.h"
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
+#include "base/LogTela.h"
+#include "base/Regional.h"
+#include "station/Abastecimento.h"
+#include "station/ValidacaoData.h"
+#include "station/uDM.h"
+
+#include <QLabel>
+
+namespace {
+
+constexpr int LeiturasEncerrante = 5;
+
+QString textoResultado(int32_t codigo)
+{
+    return codigo == TComunicacaoDelphi::Executado ? QStringLiteral("None") : QStringLiteral("ERRO");
+}
+
+// How many nozzles the status step polls: BICOS's count, as an 8-bit count.
+int contarBicos(Tdm& dm)
+{
+    auto lk = dm.travar();
+    Consulta& q = dm.sqlCountBicos;
+    q.fechar();
+    q.abrir();
+    return int(quint8(q.campoInteiro(QStringLiteral("nbicos"))));
+}
+
+}  // namespace
+
+AdaptadorHiro::AdaptadorHiro(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, FabricaComunicacao fabrica)
+    : amb_(ambiente), escriturarPreco_(std::move(escriturarPreco)), fabrica_(std::move(fabrica))
+{
+}
+
+TComunicacaoDelphi& AdaptadorHiro::novoCliente()
+{
+    cliente_ = fabrica_();
+    return *cliente_;
+}
+
+void AdaptadorHiro::ConectarHiro(bool COMANDO)
+{
+    Q_UNUSED(COMANDO);
+    const EstadoPosto& e = amb_.estado;
+    try {
+        if (e.vPorta != 0) {
+            TComunicacaoDelphi& c = novoCliente();
+            c.setPAF_ECF_COMMtimeout(true);
+            amb_.labelPorta.setText(legendaSerial(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vPorta));
+        } else if (!e.vIP.isEmpty()) {
+            TComunicacaoDelphi& c = novoCliente();
+            amb_.labelIP.setText(legendaRede(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vIP));
+        }
+    } catch (const std::exception& x) {
+        mostrarErroConexao(amb_.memo1, x);
+    }
+}
+
+void AdaptadorHiro::AjustaCalendarioHiro()
+{
+    TComunicacaoDelphi& c = novoCliente();
+    const int32_t r = c.SetRelogioConcentrador(CalculoHiro::textoRelogio(QDateTime::currentDateTime()));
+    amb_.memo1.adicionarComHora(r == TComunicacaoDelphi::Executado ? QStringLiteral("- Calendário Hiro Ajustado")
+                                                                   : QStringLiteral("- Calendário Hiro Não Ajustado"));
+}
+
+void AdaptadorHiro::ProcessarHiro()
+{
+    amb_.estado.Funcionando = true;
+    AbastecimentoLido lido;
+    std::shared_ptr<IAbastecimento> abastecimento;   // the cycle's fueling, confirmed once stored
+    QString statusLeitura;
+    try {
+        executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
+        abastecimento = lerAbastecimento(lido);
+        statusLeitura = abastecimento ? QString() : StatusLeitura::SemAbastecimento;
+    } catch (const std::exception& x) {
+        statusLeitura = mensagemDe(x);
+        amb_.memo1.adicionar(QStringLiteral("Erro: ") + statusLeitura);
+    }
+    if (statusLeitura.isEmpty())
+        gravar(*abastecimento, lido);
+    StatusLeitura::registrar(statusLeitura);
+    passoStatus();
+}
+
+ComandosConcentrador::ResultadoPreco AdaptadorHiro::alterarPreco(const RegistroComando& r)
+{
+    QString RETORNO;
+    try {
+        TComunicacaoDelphi& c = novoCliente();
+        const QString preco = CalculoHiro::textoPreco(r.PRECO, r.DECIMAL);
+        amb_.memo1.adicionar(QStringLiteral("ALTERAÇÃO DE PREÇO BICO ") + r.NRBICO + QStringLiteral(" Preço ") + preco);
+        RETORNO = textoResultado(c.SetPrecoBico(CalculoHiro::numeroBico(r.BICO), preco));
+    } catch (const std::exception&) {
+        // The fueling read of the same cycle replaces the read status this error set.
+    }
+    return {RETORNO, RETORNO == QLatin1String("None")};
+}
+
+QString AdaptadorHiro::alterarPrecoNivel(const RegistroComando& r, int nivel)
+{
+    try {
+        TComunicacaoDelphi& c = novoCliente();
+        const QString preco = CalculoHiro::textoPreco(r.PRECO, r.DECIMAL);
+        amb_.memo1.adicionar(QStringLiteral("ALTERAÇÃO DE PREÇO NIVEL %1 BICO ").arg(nivel) + r.NRBICO
+                             + QStringLiteral(" Preço ") + preco);
+        return textoResultado(c.SetPrecoBicoNivel(CalculoHiro::numeroBico(r.BICO), nivel, preco));
+    } catch (const std::exception& x) {
+        amb_.memo1.adicionar(QStringLiteral("ERRO PREÇO NIVEL 1 ") + mensagemDe(x));
+        return {};
+    }
+}
+
+void AdaptadorHiro::lerEncerrante(const RegistroComando& r, double& valor)
+{
+    const int32_t numero = CalculoHiro::numeroBico(r.BICO);
+    for (int i = 0; i < LeiturasEncerrante && valor <= 0; ++i) {
+        if (const std::unique_ptr<IBico> bico = novoCliente().GetEncerrantesBico(numero))
+            valor = CalculoHiro::encerrante(bico->EncerranteFinal());
+    }
+}
+
+std::shared_ptr<IAbastecimento> AdaptadorHiro::lerAbastecimento(AbastecimentoLido& lido)
+{
+    std::shared_ptr<IAbastecimento> a = novoCliente().GetLeituraDeAbastecimento();
+    if (!a)
+        return nullptr;
+    const std::unique_ptr<IBico> bico = a->Bico();
+    if (!bico)
+        throw Erro(QStringLiteral("Abastecimento sem bico"));
+    const std::unique_ptr<ICartao> objetoCartao = a->Cartao();
+    const QString cartao = CalculoHiro::cartao(objetoCartao ? objetoCartao->CodigoCartao() : QString());
+
+    lido.bico = QString::number(bico->Numero());
+    lido.valor = a->ValorTotal();
+    lido.litros = a->Litros();
+    lido.precoUnitario = a->PrecoUnitario();
+    mostrarAbastecimento(amb_.memo1, {QStringLiteral("- Lendo Abastecimento Hiro "), cartao, lido.valor, lido.litros,
+                                      lido.precoUnitario, lido.bico});
+
+    QDateTime dataHora = Regional::origem();   // an unreadable one counts as too old
+    bool legivel = true;
+    try {
+        dataHora = a->DataHora();
+    } catch (const std::exception&) {
+        legivel = false;
+    }
+    const QDateTime validada = ValidacaoData::validar(amb_.memo1, dataHora);
+    if (!legivel || validada != dataHora)
+        a->setDataHora(validada);
+    mostrarDataHora(amb_.memo1, Regional::data(validada.date()), Regional::hora(validada.time()));
+
+    lido.data = Regional::soData(validada.date());
+    lido.hora = validada;
+    lido.tempo = CalculoHiro::tempo(a->Tempo());
+    int registro = 0;
+    lido.registro = Regional::tentarLerInteiro(a->Registro(), registro) ? registro : 0;
+    lido.textoBruto = a->TextoCompleto();
+    lido.cartao = amb_.estado.vIdentFid ? cartao : QString();
+    const QString final = bico->EncerranteFinal();
+    const QString inicial = bico->EncerranteInicial();
+    const double litros = lido.litros;
+    lido.regraEncerrante = [final, inicial, litros](qint64 mil) {
+        return CalculoHiro::regraEncerrante(final, inicial, litros, mil);
+    };
+    return a;
+}
+
+void AdaptadorHiro::gravar(IAbastecimento& abastecimento, const AbastecimentoLido& lido)
+{
+    // The concentrator offers an unconfirmed fueling at every cycle, and one of amount
+    // zero or less is never stored: confirmed and dropped, so later fuelings are read.
+    if (lido.valor <= 0) {
+        cliente_->SetConfirmacaoLeituraAbastecimento(abastecimento);
+        LogAutomacao::adicionar(QStringLiteral("-Abastecimento sem valor descartado: ") + lido.textoBruto);
+        return;
+    }
+    // The confirmation goes to the client object of this cycle's fueling read, the current one.
+    PerfilAdaptador perfil =
+        PerfisAdaptador::hiro([this, &abastecimento] { cliente_->SetConfirmacaoLeituraAbastecimento(abastecimento); });
+    perfil.pausa = pausaGravacao_;
+    GravarAbastecimento(amb_.dm, amb_.memo1, lido, perfil);
+}
+
+void AdaptadorHiro::passoStatus()
+{
+    try {
+        const int n = contarBicos(amb_.dm);
+        for (int p = 1; p <= n; ++p) {
+            const int32_t codigo = novoCliente().GetStatusBico(p)->Status();
+            gravarStatusBico(amb_.dm, p, CalculoHiro::textoStatus(codigo));
+        }
+    } catch (const std::exception& x) {
+        amb_.memo1.adicionarComHora(QStringLiteral("-Erro StatusBico ") + mensagemDe(x));
+        ConectarHiro(false);
+    }
+}

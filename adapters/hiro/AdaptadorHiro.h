@@ -1,0 +1,48 @@
+#pragma once
+#include "adapters/PassoComando.h"
+#include "adapters/hiro/ComunicacaoDelphi.h"
+#include "service/Adaptador.h"
+
+#include <chrono>
+#include <memory>
+
+struct AbastecimentoLido;
+
+// The Hiro concentrator adapter: the link test, the clock and the poll cycle, all
+// through client objects of the Hiro COM class, a new one before each group of calls.
+class AdaptadorHiro : public Adaptador, private ComandosConcentrador {
+public:
+    AdaptadorHiro(AmbienteAdaptador ambiente, Escrituracao escriturarPreco,
+                  FabricaComunicacao fabrica = fabricaComunicacaoDelphi());
+
+    void ConectarHiro(bool COMANDO);
+    void AjustaCalendarioHiro();
+    void ProcessarHiro();
+
+    void conectar(bool COMANDO) override { ConectarHiro(COMANDO); }
+    void ajustarCalendario() override { AjustaCalendarioHiro(); }
+    void processar() override { ProcessarHiro(); }
+
+    // The pause after a storing attempt that was no duplicate.
+    void definirPausaGravacao(std::chrono::milliseconds pausa) { pausaGravacao_ = pausa; }
+
+private:
+    // Replaces the current client object by a new one and returns it.
+    TComunicacaoDelphi& novoCliente();
+
+    ResultadoPreco alterarPreco(const RegistroComando& r) override;
+    QString alterarPrecoNivel(const RegistroComando& r, int nivel) override;
+    void lerEncerrante(const RegistroComando& r, double& valor) override;
+
+    // The fueling read: the fueling waiting in the concentrator (nullptr: none), shown
+    // on Memo1 with its validated date, and its values for GravarAbastecimento.
+    std::shared_ptr<IAbastecimento> lerAbastecimento(AbastecimentoLido& lido);
+    void gravar(IAbastecimento& abastecimento, const AbastecimentoLido& lido);
+    void passoStatus();
+
+    AmbienteAdaptador amb_;
+    Escrituracao escriturarPreco_;
+    FabricaComunicacao fabrica_;
+    std::unique_ptr<TComunicacaoDelphi> cliente_;
+    std::chrono::milliseconds pausaGravacao_{1000};
+};

@@ -1,0 +1,119 @@
+#pragma once
+// The station end to end, for the tests of one vendor: the real BrimoPosto without a
+// display on a stand-in's scenario, a real brimo-rest as the gate, the station's
+// SQLite database and the command port 5088.
+#include "base/ArquivoIni.h"
+#include "tests/station/PostoTeste.h"
+#include "tests/tools/ServidorRestTeste.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ProgramaPosto {
+public:
+    PostoTeste posto;   // the station folder and its demonstration database
+
+    ~ProgramaPosto()
+    {
+        if (programa_.state() != QProcess::NotRunning) {
+            programa_.kill();
+            programa_.waitForFinished(30000);
+        }
+    }
+
+    // Starts the program with the concentrator of vendor index 'concentrador' on the
+    // network medium, its stand-in driven by 'cenario'.
+    void iniciar(int concentrador, const QJsonObject& cenario)
+    {
+        QVERIFY(temp_.isValid());
+        const QString gate = arquivo(QStringLiteral("gate.db"));
+        criarBanco(gate, "create table eco (id integer);");
+        rest_.iniciar(gate, ApiUsuario, ApiSenha);
+        QFile f(this->cenario());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(cenario).toJson());
+        f.close();
+
+        posto.gravarDados(rest_.porta, ApiUsuario, ApiSenha);
+        const QString secao = QStringLiteral("POSTO");
+        ArquivoIni geral(posto.pasta.filePath(QStringLiteral("ConfigGeral.ini")));
+        geral.gravarInteiro(secao, QStringLiteral("CONCENTRADOR"), concentrador);
+        geral.gravarInteiro(secao, QStringLiteral("COMUNICACAO"), 0);
+        geral.gravarTexto(secao, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        geral.gravarTexto(secao, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("BRIMO_GUARDA", arquivo(QStringLiteral("guarda.lock")));
+        env.insert("BRIMO_SIMULADOR", this->cenario());
+        programa_.setProcessEnvironment(env);
+        programa_.setProcessChannelMode(QProcess::MergedChannels);
+        programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")));
+        programa_.start(QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), {"--pasta", posto.pasta.path()});
+        QVERIFY(programa_.waitForStarted());
+    }
+
+    // SIGTERM stops the service and ends the program cleanly.
+    void encerrar()
+    {
+        programa_.terminate();
+        QVERIFY(programa_.waitForFinished(30000));
+        QCOMPARE(programa_.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programa_.exitCode(), 0);
+        QVERIFY(saida().contains(QStringLiteral(" - Serviço do Posto Parado...")));
+    }
+
+    QString saida() const
+    {
+        QFile f(arquivo(QStringLiteral("saida.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QStringList diarioSimulador() const
+    {
+        QFile f(cenario() + QStringLiteral(".diario"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                           : QStringList{};
+    }
+
+    // Column v of the first row of a select on the station database, read while the
+    // program writes it; a busy database reads as nothing, so QTRY_* loops look again.
+    QString texto(const QString& sql) { return ler(sql, &Consulta::campoTexto); }
+    double real(const QString& sql) { return ler(sql, &Consulta::campoReal); }
+    QDateTime dataHora(const QString& sql) { return ler(sql, &Consulta::campoDataHora); }
+
+    // The first 'n' BICOSAP words by position.
+    QStringList status(int n)
+    {
+        QStringList r;
+        for (int p = 1; p <= n; ++p)
+            r << texto(QStringLiteral("select status as v from BICOSAP where POSICAO_ST_CONCENTRADOR=%1").arg(p));
+        return r;
+    }
+
+private:
+    inline static const QString ApiUsuario = QStringLiteral("posto");
+    inline static const QString ApiSenha = QStringLiteral("senha-da-api-de-teste");
+
+    QString arquivo(const QString& nome) const { return temp_.filePath(nome); }
+    QString cenario() const { return arquivo(QStringLiteral("cenario.json")); }
+
+    template <class T>
+    T ler(const QString& sql, T (Consulta::*campo)(const QString&) const)
+    {
+        try {
+            return (posto.consultar(sql).*campo)(QStringLiteral("v"));
+        } catch (const std::exception&) {
+            return T{};
+        }
+    }
+
+    QTemporaryDir temp_;   // instance guard, scenario, gate database, program output
+    ServidorRestTeste rest_;
+    QProcess programa_;
+};
