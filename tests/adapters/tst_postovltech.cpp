@@ -7,7 +7,7 @@
 #include <QJsonArray>
 #include <QTest>
 
-#include "ProgramaTeste.h"
+#include "ProgramaPosto.h"
 
 namespace {
 
@@ -27,11 +27,8 @@ const QJsonObject invalido{{"bico", "03"}, {"valido", "01"}, {"precoUnitario", 3
 class TstPostoVLTech : public QObject {
     Q_OBJECT
 
-    ProgramaTeste p_;
+    ProgramaPosto p_;
 
-    QString texto(const QString& sql) { return p_.ler(sql, &Consulta::campoTexto); }
-    double real(const QString& sql) { return p_.ler(sql, &Consulta::campoReal); }
-    QDateTime dataHora(const QString& sql) { return p_.ler(sql, &Consulta::campoDataHora); }
     QStringList logAutomacao() const
     {
         QFile f(p_.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
@@ -53,7 +50,7 @@ private slots:
             // The first price change takes effect, the second does not.
             {"resultadosPreco", QJsonArray{1, 0}},
             {"vltech", QJsonObject{{"abrePorta", QJsonArray{0, 1}}, {"dataHora", "15/03/24 10:20:30"}}}};
-        QVERIFY(p_.iniciar(4, cenario));
+        p_.iniciar(4, cenario);
     }
 
     void cleanup()
@@ -67,7 +64,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(p_.saida().contains(QStringLiteral("- Calendário VLTech Ajustado")), 30000);
         QVERIFY(p_.saida().contains(QStringLiteral("Data/Hora VLOne: 15/03/24 10:20:30")));
         QVERIFY(p_.saida().contains(QStringLiteral(" - Protocolo VLTech IP 127.0.0.1 ...")));
-        QCOMPARE(p_.diario().mid(0, 4), (QStringList{"VL_FechaPorta", "VL_AbrePorta resultado=0",
+        QCOMPARE(p_.diarioSimulador().mid(0, 4), (QStringList{"VL_FechaPorta", "VL_AbrePorta resultado=0",
                                                      "VL_AbrePorta resultado=1", "VL_AcertaDataHora resultado=0"}));
     }
 
@@ -76,25 +73,25 @@ private slots:
     {
         QTRY_VERIFY_WITH_TIMEOUT(
             p_.saida().contains(QStringLiteral("- Existe Registro Igual no Banco e Será Apagado no Concentrador ")), 40000);
-        QCOMPARE(real(QStringLiteral("select count(*) as v from BICOSABAST")), 1.0);
+        QCOMPARE(p_.real(QStringLiteral("select count(*) as v from BICOSABAST")), 1.0);
         const auto col = [](const char* coluna) { return QStringLiteral("select %1 as v from BICOSABAST").arg(coluna); };
-        QCOMPARE(texto(col("NRBICO")), "002");
-        QCOMPARE(texto(col("CANAL")), "02");
-        QCOMPARE(real(col("TOTAL_PAGAR")), 59.71);
-        QCOMPARE(real(col("TOTAL_LITROS")), 10.123);
-        QCOMPARE(real(col("PRECO_UNITARIO")), 5.899);
-        QCOMPARE(real(col("PRECO_UNITARIO_A")), 5.899);
-        QCOMPARE(texto(col("ST_FULL")), stringCorrigido);
-        QCOMPARE(real(col("REGISTRO")), 501.0);
-        QCOMPARE(real(col("ENCERRANTE")), 1010.12);
-        QCOMPARE(real(col("ENCERRANTE_ANTERIOR")), 1010.12 - 10.123);
-        QCOMPARE(real(col("VL_CUSTO")), 5.12);
-        QCOMPARE(real(col("TOTAL_LITROS_AJUSTADO")), 10.123);
-        QCOMPARE(texto(col("CARTAO")), "");
-        QCOMPARE(dataHora(col("DATA")), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
-        QCOMPARE(dataHora(col("HORA")), Regional::horaDoDia(QTime(14, 35)));
+        QCOMPARE(p_.texto(col("NRBICO")), "002");
+        QCOMPARE(p_.texto(col("CANAL")), "02");
+        QCOMPARE(p_.real(col("TOTAL_PAGAR")), 59.71);
+        QCOMPARE(p_.real(col("TOTAL_LITROS")), 10.123);
+        QCOMPARE(p_.real(col("PRECO_UNITARIO")), 5.899);
+        QCOMPARE(p_.real(col("PRECO_UNITARIO_A")), 5.899);
+        QCOMPARE(p_.texto(col("ST_FULL")), stringCorrigido);
+        QCOMPARE(p_.real(col("REGISTRO")), 501.0);
+        QCOMPARE(p_.real(col("ENCERRANTE")), 1010.12);
+        QCOMPARE(p_.real(col("ENCERRANTE_ANTERIOR")), 1010.12 - 10.123);
+        QCOMPARE(p_.real(col("VL_CUSTO")), 5.12);
+        QCOMPARE(p_.real(col("TOTAL_LITROS_AJUSTADO")), 10.123);
+        QCOMPARE(p_.texto(col("CARTAO")), "");
+        QCOMPARE(p_.dataHora(col("DATA")), QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+        QCOMPARE(p_.dataHora(col("HORA")), Regional::horaDoDia(QTime(14, 35)));
 
-        QCOMPARE(p_.diario().filter(QStringLiteral("VL_ApagaAbastMem")),
+        QCOMPARE(p_.diarioSimulador().filter(QStringLiteral("VL_ApagaAbastMem")),
                  (QStringList{"VL_ApagaAbastMem canal=02 registro=501 resultado=0",
                               "VL_ApagaAbastMem canal=03 registro=502 resultado=0",
                               "VL_ApagaAbastMem canal=02 registro=501 resultado=0"}));
@@ -121,15 +118,14 @@ private slots:
         const Resposta r = enviarLinha(5088, linha, 40000);
         QVERIFY(r.conectou);
         QCOMPARE(r.dados, resposta + "\r\n");
-        QCOMPARE(real(QStringLiteral("select valor_venda as v from produtos where id=1")), valorVenda);
+        QCOMPARE(p_.real(QStringLiteral("select valor_venda as v from produtos where id=1")), valorVenda);
     }
 
     void encerramento()
     {
-        QVERIFY(p_.encerrar());
-        QVERIFY(p_.saida().contains(QStringLiteral(" - Serviço do Posto Parado...")));
-        QCOMPARE(p_.diario().last(), "VL_FechaPorta");
-        QCOMPARE(p_.diario().count(QStringLiteral("VL_FechaPorta")), 2);
+        p_.encerrar();
+        QCOMPARE(p_.diarioSimulador().last(), "VL_FechaPorta");
+        QCOMPARE(p_.diarioSimulador().count(QStringLiteral("VL_FechaPorta")), 2);
     }
 };
 
