@@ -23,7 +23,7 @@ void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor,
             }
         }
         fila.concluir([&](RegistroComando& c) { c.RETORNO = res.RETORNO; });
-    } else if (COMANDO == QLatin1String("1") || COMANDO == QLatin1String("2")) {
+    } else if ((COMANDO == QLatin1String("1") || COMANDO == QLatin1String("2")) && vendedor.temNiveis()) {
         const QString RETORNO = vendedor.alterarPrecoNivel(*r, COMANDO.toInt());
         fila.concluir([&](RegistroComando& c) { c.RETORNO = RETORNO; });
     } else if (COMANDO == QLatin1String("E")) {

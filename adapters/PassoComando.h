@@ -26,6 +26,8 @@ public:
     // Command E: the totalizer into 'valor' (starting at -1). An error it raises
     // completes the command with the value reached and the message as RETORNO.
     virtual void lerEncerrante(const RegistroComando& r, double& valor) = 0;
+    // False when the concentrator has no price levels: commands 1 and 2 stay pending.
+    virtual bool temNiveis() const { return true; }
 };
 
 // RETORNO of a price change the concentrator took but the station's price tables

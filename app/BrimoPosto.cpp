@@ -1,6 +1,7 @@
 // Program start: single-instance guard, then Tdm, TForm1 and TdmAtualiza in this order.
 #include "adapters/companytec/AdaptadorCompanytec.h"
 #include "adapters/hiro/AdaptadorHiro.h"
+#include "adapters/vltech/AdaptadorVLTech.h"
 #include "app/AplicacaoPosto.h"
 #include "app/EncerramentoPorSinal.h"
 #include "app/MyUtil.h"
@@ -113,6 +114,8 @@ int main(int argc, char* argv[])
     form.adaptadores[0] = std::make_unique<AdaptadorCompanytec>(
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
     form.adaptadores[3] = std::make_unique<AdaptadorHiro>(
+        form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
+    form.adaptadores[4] = std::make_unique<AdaptadorVLTech>(
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
     TdmAtualiza dmAtualiza;
     form.show();

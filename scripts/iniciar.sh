@@ -9,6 +9,7 @@ set -euo pipefail
 case "${BRIMO_CONCENTRADOR:-COMPANYTEC}" in
   COMPANYTEC) concentrador=0 codigo_bico="printf('%02X', POSICAO_ST_CONCENTRADOR)" ;;
   HIRO)       concentrador=3 codigo_bico="printf('%d', POSICAO_ST_CONCENTRADOR)" ;;
+  VLTECH)     concentrador=4 codigo_bico="printf('%02d', POSICAO_ST_CONCENTRADOR)" ;;
   *) echo "BRIMO_CONCENTRADOR desconhecido: $BRIMO_CONCENTRADOR (COMPANYTEC, HIRO ou VLTECH)" >&2; exit 2 ;;
 esac
 

@@ -1,6 +1,7 @@
 // Service start, stop and poll cycle of the main window.
 #include "app/uPrincipal.h"
 
+#include "app/AplicacaoPosto.h"
 #include "app/Imagens.h"
 #include "base/Erro.h"
 #include "base/LogTela.h"
@@ -176,8 +177,14 @@ void TForm1::pararServico()
     Timer1->setInterval(0);
     Timer1->stop();
     TimerMemoria->stop();
-    if (concentrador() == 4 && adaptadores[4])
-        adaptadores[4]->fecharPorta();
+    if (concentrador() == 4 && adaptadores[4]) {
+        // A port that cannot be closed (no VLOne library) must not leave the service half running.
+        try {
+            adaptadores[4]->fecharPorta();
+        } catch (const std::exception& e) {
+            AplicacaoPosto::ApplicationEvents1Exception(mensagemDe(e));
+        }
+    }
     dm.IdTCPServer1.desativar();
     {
         auto lk = dm.travar();

@@ -221,6 +221,19 @@ Falha Concentrador::falha(const QString& funcao) const
     return it == falhas_.end() ? Falha::Nenhuma : it->second;
 }
 
+bool Concentrador::simularFalha(const char* funcao) const
+{
+    switch (falha(QLatin1String(funcao))) {
+    case Falha::Excecao:
+        throw std::runtime_error(std::string("Falha simulada em ") + funcao);
+    case Falha::Retorno:
+        return true;
+    case Falha::Nenhuma:
+        break;
+    }
+    return false;
+}
+
 void Concentrador::registrar(const QString& funcao, std::initializer_list<std::pair<const char*, QVariant>> valores)
 {
     if (diario_.isEmpty())

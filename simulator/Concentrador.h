@@ -121,6 +121,10 @@ public:
     // Two hex digits of a nozzle number (10 -> "0A").
     static QString codigoBico(int numero);
 
+    // How the scenario makes this library call go wrong, acted out: raises when the
+    // call must raise, true when it must answer its failure value.
+    bool simularFalha(const char* funcao) const;
+
 private:
     Concentrador() = default;
     void carregar(const QJsonObject& cenario);

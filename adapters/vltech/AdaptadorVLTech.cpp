@@ -1,0 +1,257 @@
+#include "adapters/vltech/AdaptadorVLTech.h"
+
+#include "adapters/LeituraNaTela.h"
+#include "adapters/vltech/CorrecaoVLTech.h"
+#include "adapters/vltech/FormatosVLTech.h"
+#include "base/Erro.h"
+#include "base/LogTela.h"
+#include "base/Regional.h"
+#include "base/Temporizador.h"
+#include "station/Abastecimento.h"
+#include "station/ValidacaoData.h"
+#include "station/uDM.h"
+
+#include <QLabel>
+#include <QThread>
+
+namespace {
+
+constexpr int UmSegundo = 1000;
+constexpr int IntervaloConectado = 3000;
+constexpr int LeiturasDataHora = 3;
+constexpr int LeiturasAtuais = 6;
+const QString ErroPreco = QStringLiteral("Erro ao alterar preco");
+
+// BICO as the library's 8-bit channel. Raises when it is not a number.
+uint8_t canalDe(const QString& BICO)
+{
+    return uint8_t(Regional::lerInteiro(BICO) & 0xFF);
+}
+
+// A price as whole thousandths, through its shortest decimal text: raises when the
+// price has more than three decimals (4.5995).
+int32_t milesimos(double preco)
+{
+    return Regional::lerInteiro(Regional::numeroGeral(preco * 1000));
+}
+
+// The values GravarAbastecimento stores for a VLTech fueling.
+AbastecimentoLido paraGravar(const TAbastecimento& a, const QString& cartao)
+{
+    AbastecimentoLido g;
+    g.bico = a.nBico;
+    g.valor = a.nValor;
+    g.litros = a.nVolume;
+    g.precoUnitario = a.nPPU;
+    g.data = Regional::soData(a.DTDataHora.date());
+    g.hora = Regional::horaDoDia(a.DTDataHora.time());
+    g.tempo = Regional::horaDoDia(QTime::currentTime());
+    int registro = 0;
+    g.registro = Regional::tentarLerInteiro(a.Sequencial, registro) ? registro : 0;
+    g.textoBruto = a.st_full;
+    g.cartao = cartao;
+    g.encerrante = a.nEF;
+    return g;
+}
+
+}  // namespace
+
+AdaptadorVLTech::AdaptadorVLTech(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, QString pastaBiblioteca)
+    : amb_(ambiente),
+      escriturarPreco_(std::move(escriturarPreco)),
+      dll_(std::move(pastaBiblioteca)),
+      esperar_([](int ms) { QThread::msleep(ulong(ms)); })
+{
+}
+
+void AdaptadorVLTech::ConectarVLTech(bool COMANDO)
+{
+    Q_UNUSED(COMANDO);
+    try {
+        dll_.VL_FechaPorta();
+        esperar_(UmSegundo);
+        uint8_t aberta = dll_.VL_AbrePorta();
+        esperar_(UmSegundo);
+        if (aberta == 0)
+            aberta = dll_.VL_AbrePorta();
+        esperar_(UmSegundo);
+        if (aberta == 0)
+            aberta = dll_.VL_AbrePorta();
+        amb_.timer1.setInterval(IntervaloConectado);
+        amb_.labelPorta.setText(aberta == 1 ? QStringLiteral("Conectado") : QStringLiteral("Desconectado"));
+        if (aberta != 1)
+            return;
+        BufferVLOne relogio;
+        for (int i = 0; i < LeiturasDataHora; ++i)
+            if (dll_.VL_LerDataHora(relogio) == 0)
+                break;
+        amb_.memo1.adicionar(QStringLiteral("Data/Hora VLOne: ") + relogio.texto());
+    } catch (const std::exception& x) {
+        mostrarErroConexao(amb_.memo1, x);
+    }
+}
+
+void AdaptadorVLTech::AjustaCalendarioVLTech()
+{
+    amb_.memo1.adicionarComHora(dll_.VL_AcertaDataHora() == 0 ? QStringLiteral("- Calendário VLTech Ajustado")
+                                                              : QStringLiteral("- Calendário VLTech Não Ajustado"));
+}
+
+void AdaptadorVLTech::ProcessarVLTech()
+{
+    EstadoPosto& estado = amb_.estado;
+    estado.Funcionando = true;
+    estado.AbInvalido.clear();
+    TAbastecimento a;
+    QString cartao;
+    QString status;
+    lido_ = false;
+    bool corrigido = false;   // read and repaired to the end
+    try {
+        executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
+        corrigido = ValidarAbastecimentoVLTech(a) == 0;
+        if (a.nValor > 0) {
+            cartao = a.idFunc.rightJustified(16, QLatin1Char('0'));
+            mostrar(a, cartao);
+        } else {
+            status = StatusLeitura::SemAbastecimento;
+        }
+    } catch (const std::exception& x) {
+        status = mensagemDe(x);
+    }
+
+    // A fueling that stays without an amount: an invalid one marked for deletion and a
+    // valid one (it would come back every cycle and hold up every later fueling) are
+    // deleted. An error before any fueling was read keeps its status, so it is logged.
+    if (lido_ && !(a.nValor > 0)) {
+        if (CorrecaoVLTech::validade(a) != 0) {
+            if (estado.AbInvalido == QLatin1String("S"))
+                apagarComRegistro(CorrecaoVLTech::InvalidoApagado, a);
+            status = StatusLeitura::SemAbastecimento;
+        } else if (corrigido) {
+            apagarComRegistro(CorrecaoVLTech::SemValorApagado, a);
+            status = StatusLeitura::SemAbastecimento;
+        }
+    }
+
+    if (status.isEmpty())
+        GravarAbastecimento(amb_.dm, amb_.memo1, paraGravar(a, estado.vIdentFid ? cartao : QString()),
+                            PerfisAdaptador::vltech([this] { dll_.VL_ApagaAbastMem(); }));
+    StatusLeitura::registrar(status);
+}
+
+int32_t AdaptadorVLTech::ValidarAbastecimentoVLTech(TAbastecimento& a)
+{
+    QString texto;
+    const int32_t r = dll_.VL_LerDadosAbast(texto);
+    if (r != 0)
+        return r;
+    lido_ = true;
+    lerAbastecimentoVLTech(texto, a, [this](const TAbastecimento& parcial) { return precoManual(parcial); });
+    if (CorrecaoVLTech::corrigir(a))
+        amb_.estado.AbInvalido = QStringLiteral("S");
+    return 0;
+}
+
+int32_t AdaptadorVLTech::LerDadosAtuaisVLTech(uint8_t canal, TEncerrantes& e)
+{
+    QString texto;
+    const int32_t r = dll_.VL_LerDadosAtuais(canal, texto);
+    if (r == 0)
+        lerDadosAtuaisVLTech(texto, e);
+    return r;
+}
+
+double AdaptadorVLTech::precoManual(const TAbastecimento& a)
+{
+    Tdm& dm = amb_.dm;
+    QString ultimo;   // the unit price of the channel's last stored fueling, as text
+    double venda = 0;
+    {
+        auto lk = dm.travar();
+        Consulta& q = dm.sqltemp;
+        q.fechar();
+        q.definirSql(QStringLiteral(" select top 1 PRECO_UNITARIO from BICOSABAST  where CANAL = :CANAL order by id desc "));
+        q.texto(QStringLiteral("CANAL"), a.nBico);
+        q.abrir();
+        if (!q.campoTexto(QStringLiteral("PRECO_UNITARIO")).isEmpty())
+            ultimo = Regional::numeroGeral(q.campoReal(QStringLiteral("PRECO_UNITARIO")));
+        if (ultimo.isEmpty()) {
+            q.fechar();
+            q.definirSql(QStringLiteral("select p.valor_venda from BICOS b join produtos p on p.id = b.CODIGO "
+                                        "where b.NRBICO_CONCENTRADOR = :CANAL"));
+            q.texto(QStringLiteral("CANAL"), a.nBico);
+            q.abrir();
+            venda = q.campoReal(QStringLiteral("valor_venda"));
+        }
+    }
+    double preco = 0;
+    // A channel with no stored fueling yet: the fueling's own price, else its product's.
+    if (!ultimo.isEmpty())
+        preco = Regional::lerNumero(ultimo);
+    else if (a.nValor > 0 && a.nVolume > 0)
+        preco = TruncarDecimais(3, a.nValor / a.nVolume);
+    else if (venda > 0)
+        preco = venda;
+    else
+        preco = Regional::lerNumero(ultimo);   // raises: no price anywhere
+    CorrecaoVLTech::registrar(CorrecaoVLTech::PpuManual, a.st_full);
+    return preco;
+}
+
+void AdaptadorVLTech::mostrar(const TAbastecimento& a, const QString& cartao)
+{
+    LogTela& memo1 = amb_.memo1;
+    mostrarAbastecimento(memo1, {QStringLiteral("- Lendo Abastecimento VLTech "), cartao, a.nValor, a.nVolume, a.nPPU, a.nBico});
+    // The stored date comes from DTDataHora: the validation changes only what is shown.
+    const QString data = ValidacaoData::validar(memo1, a.DataHora);
+    mostrarDataHora(memo1, data, data);
+}
+
+void AdaptadorVLTech::apagarComRegistro(const QString& regra, const TAbastecimento& a)
+{
+    try {
+        CorrecaoVLTech::registrar(regra, a.st_full);
+        dll_.VL_ApagaAbastMem();
+    } catch (const std::exception&) {
+    }
+}
+
+void AdaptadorVLTech::lerComTentativas(uint8_t canal, TEncerrantes& e)
+{
+    for (int i = 0; i < LeiturasAtuais; ++i) {
+        if (LerDadosAtuaisVLTech(canal, e) == 0)
+            return;
+        esperar_(UmSegundo);
+    }
+}
+
+ComandosConcentrador::ResultadoPreco AdaptadorVLTech::alterarPreco(const RegistroComando& r)
+{
+    int32_t pedido = 0;
+    TEncerrantes lido;
+    try {
+        const uint8_t canal = canalDe(r.BICO);
+        pedido = milesimos(r.PRECO);
+        dll_.VL_MudarPrecoBomba(canal, pedido);
+        lerComTentativas(canal, lido);
+    } catch (const std::exception&) {
+        return {ErroPreco, false};
+    }
+    // Success shows only in the price the nozzle reads back.
+    if (milesimos(lido.nPPU) == pedido)
+        return {QStringLiteral(" none"), true};
+    return {ErroPreco, false};
+}
+
+QString AdaptadorVLTech::alterarPrecoNivel(const RegistroComando&, int)
+{
+    return {};   // never asked: the concentrator has no price levels
+}
+
+void AdaptadorVLTech::lerEncerrante(const RegistroComando& r, double& valor)
+{
+    TEncerrantes e;
+    lerComTentativas(canalDe(r.BICO), e);
+    valor = e.nEncerrante;
+}
