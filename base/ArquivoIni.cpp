@@ -2,6 +2,7 @@
 
 #include "base/CodigoPagina.h"
 #include "base/Erro.h"
+#include "base/Regional.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -47,14 +48,25 @@ int acharChave(const QStringList& linhas, int inicio, const QString& chave, int*
 
 }
 
-ArquivoIni::ArquivoIni(const QString& caminho) : caminho_(caminho) {}
-
-QStringList ArquivoIni::lerLinhas() const
+ArquivoIni::ArquivoIni(const QString& caminho) : caminho_(caminho)
 {
+    linhas_ = carregar(&erroLeitura_);
+}
+
+QStringList ArquivoIni::carregar(QString* erro) const
+{
+    erro->clear();
     QFile f(caminho_);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return {};
-    QString texto = CodigoPagina::decodificar(f.readAll());
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *erro = f.errorString();
+        return {};
+    }
+    QString texto = CodigoPagina::decodificar(bytes);
     texto.remove('\r');
     QStringList linhas = texto.split('\n');
     if (!linhas.isEmpty() && linhas.last().isEmpty())
@@ -64,14 +76,13 @@ QStringList ArquivoIni::lerLinhas() const
 
 QString ArquivoIni::lerTexto(const QString& secao, const QString& chave, const QString& padrao) const
 {
-    const QStringList linhas = lerLinhas();
-    const int s = acharSecao(linhas, secao);
+    const int s = acharSecao(linhas_, secao);
     if (s < 0)
         return padrao;
-    const int k = acharChave(linhas, s, chave);
+    const int k = acharChave(linhas_, s, chave);
     if (k < 0)
         return padrao;
-    QString valor = linhas[k].mid(linhas[k].indexOf('=') + 1).trimmed();
+    QString valor = linhas_[k].mid(linhas_[k].indexOf('=') + 1).trimmed();
     if (valor.size() >= 2 && ((valor.startsWith('"') && valor.endsWith('"'))
                               || (valor.startsWith('\'') && valor.endsWith('\''))))
         valor = valor.mid(1, valor.size() - 2);
@@ -80,16 +91,18 @@ QString ArquivoIni::lerTexto(const QString& secao, const QString& chave, const Q
 
 int ArquivoIni::lerInteiro(const QString& secao, const QString& chave, int padrao) const
 {
-    const QString t = lerTexto(secao, chave);
-    bool ok = false;
-    const int v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16)
-                                                                         : t.toInt(&ok, 10);
-    return ok ? v : padrao;
+    int v = 0;
+    return Regional::tentarLerInteiro(lerTexto(secao, chave), v) ? v : padrao;
 }
 
 void ArquivoIni::gravarTexto(const QString& secao, const QString& chave, const QString& valor)
 {
-    QStringList linhas = lerLinhas();
+    // Over the file as it is now, so a change made since this object read it is kept;
+    // a file that cannot be read is never replaced by one holding only this key.
+    QString erro;
+    QStringList linhas = carregar(&erro);
+    if (!erro.isEmpty())
+        throw Erro(QStringLiteral("Não foi possível ler %1: %2. Nada foi gravado.").arg(caminho_, erro));
     const QString linha = chave + '=' + valor;
     const int s = acharSecao(linhas, secao);
     if (s < 0) {
@@ -116,6 +129,8 @@ void ArquivoIni::gravarTexto(const QString& secao, const QString& chave, const Q
         f.write(CodigoPagina::codificar(l) + "\r\n");
     if (!f.commit())
         throw Erro(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho_, f.errorString()));
+    linhas_ = linhas;
+    erroLeitura_.clear();
 }
 
 void ArquivoIni::gravarInteiro(const QString& secao, const QString& chave, int valor)

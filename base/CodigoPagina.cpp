@@ -19,9 +19,13 @@ QByteArray CodigoPagina::codificar(const QString& texto)
             r += char(u);
             continue;
         }
+        // The five bytes the page leaves unassigned come back as U+0081, U+008D, U+008F,
+        // U+0090 and U+009D (as Windows decodes them), so they round-trip.
         char b = '?';
+        if (u < 0xA0 && faixa80[u - 0x80] == 0)
+            b = char(u);
         for (int i = 0; i < 32; ++i)
-            if (faixa80[i] == u && u != 0)
+            if (faixa80[i] == u)
                 b = char(0x80 + i);
         r += b;
     }
