@@ -154,10 +154,11 @@ soci::session& ConexaoBanco::sessao()
 
 void ConexaoBanco::prepararComando(soci::statement& st) const
 {
-    if (sqlite_ || tempoConsulta_ <= 0)
+    if (sqlite_)
         return;
-    // Not SQLite: the ODBC backend. A driver without query time-outs refuses the
-    // attribute; its statements then wait as before.
+    // The ODBC backend. Set also when 0 (no limit), over any limit of the driver's own
+    // (FreeTDS's "Timeout"). A driver without query time-outs refuses the attribute;
+    // its statements then wait as before.
     auto* b = static_cast<soci::odbc_statement_backend*>(st.get_backend());
     SQLSetStmtAttr(b->hstmt_, SQL_ATTR_QUERY_TIMEOUT,
                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(tempoConsulta_)), 0);
