@@ -315,17 +315,24 @@ private slots:
         auto resultado = std::make_shared<std::promise<QString>>();
         std::future<QString> fim = resultado->get_future();
         // On a thread of its own, so a wait without end fails this test instead of hanging it.
+        // Twice, as two ticks: the second tries again and fails as fast.
         std::thread([c, resultado] {
-            try {
-                c->conectar();
-                resultado->set_value(QStringLiteral("conectou"));
-            } catch (const Erro& e) {
-                resultado->set_value(e.mensagem());
+            QStringList erros;
+            for (int tique = 0; tique < 2; ++tique) {
+                try {
+                    c->conectar();
+                    erros << QStringLiteral("conectou");
+                } catch (const Erro& e) {
+                    erros << e.mensagem();
+                }
             }
+            resultado->set_value(erros.join('|'));
         }).detach();
         QVERIFY2(fim.wait_for(std::chrono::seconds(20)) == std::future_status::ready, "conectar não voltou");
-        const QString msg = fim.get();
-        QVERIFY2(msg != QStringLiteral("conectou") && !msg.isEmpty(), qPrintable(msg));
+        const QStringList erros = fim.get().split('|');
+        QCOMPARE(erros.size(), 2);
+        for (const QString& e : erros)
+            QVERIFY2(e != QStringLiteral("conectou") && !e.isEmpty(), qPrintable(e));
         QVERIFY(!c->conectado());
     }
 
