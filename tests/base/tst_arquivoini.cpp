@@ -82,10 +82,8 @@ private slots:
         const QString caminho = arquivo("[DADOS]\r\nA=1\r\nB=2\r\n");
         const ArquivoIni carga(caminho);
         QCOMPARE(carga.lerTexto(QStringLiteral("DADOS"), QStringLiteral("A")), QStringLiteral("1"));
-        QFile::remove(caminho);
-        arquivo("");  // a file of another name, so the path is free again
         QFile f(caminho);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("[DADOS]\r\nA=3\r\nB=4\r\n");
         f.close();
         QCOMPARE(carga.lerTexto(QStringLiteral("DADOS"), QStringLiteral("B")), QStringLiteral("2"));
