@@ -9,20 +9,21 @@
 
 namespace {
 
-bool ehSecao(const QString& linha, QString* nome = nullptr)
+// Views, not copies: a load looks at every line for every key it reads.
+bool ehSecao(QStringView linha, QStringView* nome = nullptr)
 {
-    const QString t = linha.trimmed();
-    if (!t.startsWith('[') || !t.contains(']'))
+    const QStringView t = linha.trimmed();
+    if (!t.startsWith(u'[') || !t.contains(u']'))
         return false;
     if (nome)
-        *nome = t.mid(1, t.indexOf(']') - 1).trimmed();
+        *nome = t.mid(1, t.indexOf(u']') - 1).trimmed();
     return true;
 }
 
 // Index of the section header, or -1.
 int acharSecao(const QStringList& linhas, const QString& secao)
 {
-    QString nome;
+    QStringView nome;
     for (int i = 0; i < linhas.size(); ++i)
         if (ehSecao(linhas[i], &nome) && nome.compare(secao, Qt::CaseInsensitive) == 0)
             return i;
@@ -36,16 +37,16 @@ int acharChave(const QStringList& linhas, int inicio, const QString& chave, int*
     int i = inicio + 1;
     int achou = -1;
     for (; i < linhas.size() && !ehSecao(linhas[i]); ++i) {
-        const int igual = linhas[i].indexOf('=');
-        if (achou < 0 && igual > 0 && !linhas[i].trimmed().startsWith(';')
-            && linhas[i].left(igual).trimmed().compare(chave, Qt::CaseInsensitive) == 0)
+        const QStringView linha(linhas[i]);
+        const qsizetype igual = linha.indexOf(u'=');
+        if (achou < 0 && igual > 0 && !linha.trimmed().startsWith(u';')
+            && linha.left(igual).trimmed().compare(chave, Qt::CaseInsensitive) == 0)
             achou = i;
     }
     if (fim)
         *fim = i;
     return achou;
 }
-
 }
 
 ArquivoIni::ArquivoIni(const QString& caminho) : caminho_(caminho)

@@ -34,14 +34,11 @@ QByteArray CodigoPagina::codificar(const QString& texto)
 
 QString CodigoPagina::decodificar(const QByteArray& bytes)
 {
-    QString r;
-    r.reserve(bytes.size());
+    QString r(bytes.size(), Qt::Uninitialized);
+    QChar* saida = r.data();
     for (const char ch : bytes) {
         const unsigned char b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b < 0xA0 && faixa80[b - 0x80] != 0)
-            r += QChar(faixa80[b - 0x80]);
-        else
-            r += QChar(b);
+        *saida++ = (b >= 0x80 && b < 0xA0 && faixa80[b - 0x80] != 0) ? QChar(faixa80[b - 0x80]) : QChar(b);
     }
     return r;
 }
