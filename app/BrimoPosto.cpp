@@ -104,8 +104,11 @@ int main(int argc, char* argv[])
 
     Plataforma::GuardaInstancia guarda;
     if (!guarda.tomar(QStringLiteral("BrimoPosto"))) {
-        TUtil::ShowMessage(QStringLiteral("Aplicação já está aberta"), QStringLiteral("Aviso"),
-                           {QStringLiteral("OK")}, MessageAviso);
+        if (!guarda.falha().isEmpty())
+            TUtil::ShowMessage(guarda.falha(), QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
+        else
+            TUtil::ShowMessage(QStringLiteral("Aplicação já está aberta"), QStringLiteral("Aviso"),
+                               {QStringLiteral("OK")}, MessageAviso);
         return 1;
     }
 

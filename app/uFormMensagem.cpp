@@ -158,7 +158,8 @@ void TFormMensagem::preparar(const QString& Mensagem, const QString& Titulo, con
         b->setFont(btnModelo->font());
         b->setCursor(btnModelo->cursor());
         b->setStyleSheet(btnModelo->styleSheet());
-        b->setAutoDefault(false);
+        // Enter presses the focused button, as Space does.
+        b->setAutoDefault(true);
         b->setGeometry(geometria[i]);
         b->setFocusPolicy(Qt::StrongFocus);
         b->setProperty("indice", i);

@@ -353,7 +353,14 @@ void TForm1::SalvarConfiguracao()
 void TForm1::btnConfigurarClick()
 {
     if (btnConfigurar->text() != QStringLiteral("Configurar")) {
-        SalvarConfiguracao();
+        // A save that fails keeps the page open, so nothing typed is lost.
+        try {
+            SalvarConfiguracao();
+        } catch (const Erro& e) {
+            TUtil::ShowMessage(QStringLiteral("A configuração não foi salva.\n") + e.mensagem(),
+                               QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
+            return;
+        }
         btnIniciar->setEnabled(true);
         btnConfigurar->setText(QStringLiteral("Configurar"));
         btnConfigurar->setIcon(imagemBotao(0));

@@ -19,9 +19,13 @@ QByteArray CodigoPagina::codificar(const QString& texto)
             r += char(u);
             continue;
         }
+        // The five bytes the page leaves unassigned come back as U+0081, U+008D, U+008F,
+        // U+0090 and U+009D (as Windows decodes them), so they round-trip.
         char b = '?';
+        if (u < 0xA0 && faixa80[u - 0x80] == 0)
+            b = char(u);
         for (int i = 0; i < 32; ++i)
-            if (faixa80[i] == u && u != 0)
+            if (faixa80[i] == u)
                 b = char(0x80 + i);
         r += b;
     }
@@ -30,14 +34,11 @@ QByteArray CodigoPagina::codificar(const QString& texto)
 
 QString CodigoPagina::decodificar(const QByteArray& bytes)
 {
-    QString r;
-    r.reserve(bytes.size());
+    QString r(bytes.size(), Qt::Uninitialized);
+    QChar* saida = r.data();
     for (const char ch : bytes) {
         const unsigned char b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b < 0xA0 && faixa80[b - 0x80] != 0)
-            r += QChar(faixa80[b - 0x80]);
-        else
-            r += QChar(b);
+        *saida++ = (b >= 0x80 && b < 0xA0 && faixa80[b - 0x80] != 0) ? QChar(faixa80[b - 0x80]) : QChar(b);
     }
     return r;
 }

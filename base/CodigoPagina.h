@@ -5,6 +5,7 @@
 // The stations' 8-bit code page (Windows-1252), used by the log file and the settings
 // files so that the station's other programs read what we write.
 namespace CodigoPagina {
-QByteArray codificar(const QString& texto);   // characters outside the page become '?'
+// Characters outside the page become '?'; every byte read by decodificar goes back unchanged.
+QByteArray codificar(const QString& texto);
 QString decodificar(const QByteArray& bytes);
 }

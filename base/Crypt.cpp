@@ -1,6 +1,6 @@
 #include "base/Crypt.h"
 
-#include "base/Erro.h"
+#include "base/Regional.h"
 
 #include <QRandomGenerator>
 
@@ -17,13 +17,11 @@ QString hex2(int v)
     return QString::number(v, 16).toUpper().rightJustified(2, '0');
 }
 
+// A pair read as "$" + pair, as the stored format was written: a blank or a sign
+// inside the pair is not a hexadecimal digit.
 int lerHex(const QString& texto)
 {
-    bool ok = false;
-    const int v = texto.toInt(&ok, 16);
-    if (!ok || texto.isEmpty() || texto.startsWith('-') || texto.startsWith('+'))
-        throw Erro(QStringLiteral("'$%1' não é um valor inteiro válido").arg(texto));
-    return v;
+    return Regional::lerInteiro(QLatin1Char('$') + texto);
 }
 
 }

@@ -11,6 +11,7 @@
 #else
 #include <QHostInfo>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <malloc.h>
@@ -21,6 +22,19 @@
 namespace Plataforma {
 
 #ifdef Q_OS_WIN
+
+namespace {
+QString mensagemDoSistema(DWORD erro)
+{
+    wchar_t* texto = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, erro, 0, reinterpret_cast<LPWSTR>(&texto), 0, nullptr);
+    const QString r = n ? QString::fromWCharArray(texto, int(n)).trimmed() : QString::number(erro);
+    LocalFree(texto);
+    return r;
+}
+}
 
 GuardaInstancia::~GuardaInstancia()
 {
@@ -33,10 +47,19 @@ GuardaInstancia::~GuardaInstancia()
 bool GuardaInstancia::tomar(const QString& nome)
 {
     mutex_ = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(nome.utf16()));
-    if (!mutex_)
+    if (!mutex_) {
+        // Access denied: the mutex exists, made by another instance under other rights.
+        const DWORD erro = GetLastError();
+        if (erro != ERROR_ACCESS_DENIED)
+            falha_ = QStringLiteral("Não foi possível criar o mutex de instância única \"%1\": %2")
+                         .arg(nome, mensagemDoSistema(erro));
         return false;
+    }
     // WAIT_ABANDONED: the holder crashed; the mutex is ours now.
     const DWORD r = WaitForSingleObject(mutex_, 0);
+    if (r == WAIT_FAILED)
+        falha_ = QStringLiteral("Não foi possível tomar o mutex de instância única \"%1\": %2")
+                     .arg(nome, mensagemDoSistema(GetLastError()));
     return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 
@@ -109,9 +132,15 @@ bool GuardaInstancia::tomar(const QString& nome)
     fd_ = ::open(caminho.constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0 && errno == ENOENT)
         fd_ = ::open(caminho.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        falha_ = QStringLiteral("Não foi possível abrir o arquivo de trava de instância única %1: %2")
+                     .arg(QFile::decodeName(caminho), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            falha_ = QStringLiteral("Não foi possível travar o arquivo de instância única %1: %2")
+                         .arg(QFile::decodeName(caminho), QString::fromLocal8Bit(std::strerror(errno)));
         ::close(fd_);
         fd_ = -1;
         return false;

@@ -16,10 +16,13 @@ public:
     GuardaInstancia(const GuardaInstancia&) = delete;
     GuardaInstancia& operator=(const GuardaInstancia&) = delete;
 
-    // False when another process holds the guard.
+    // False when another process holds the guard, or when the guard itself cannot be
+    // used; then falha() says what is wrong (empty when another process holds it).
     bool tomar(const QString& nome);
+    const QString& falha() const { return falha_; }
 
 private:
+    QString falha_;
 #ifdef Q_OS_WIN
     void* mutex_ = nullptr;
 #else

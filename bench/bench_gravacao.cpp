@@ -73,7 +73,7 @@ void gravar(benchmark::State& s)
 
 }
 
-BENCHMARK(gravar)->Arg(0)->Arg(1)->ArgName("indice")->Unit(benchmark::kMillisecond);
+BENCHMARK(gravar)->Arg(0)->Arg(1)->ArgName("indice")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <soci/odbc/soci-odbc.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
@@ -22,17 +24,43 @@ bool nomeiaSqlite(const QString& servidor)
     return servidor.trimmed().startsWith(prefixoSqlite, Qt::CaseInsensitive);
 }
 
-ArquivoIni configIni()
+// An ODBC attribute value; in braces only where ';', '=', braces or outer blanks would
+// change what it says (some drivers, SQLite's among them, do not unwrap braces).
+QString valorOdbc(const QString& valor)
 {
-    return ArquivoIni(PastaPosto::arquivo(QStringLiteral("Config.ini")));
-}
-
-// An ODBC attribute value in braces, so ';' or '=' inside it stays part of the value.
-QString entreChaves(const QString& valor)
-{
+    static const QRegularExpression especial(QStringLiteral("[;={}]|^\\s|\\s$"));
+    if (!valor.contains(especial))
+        return valor;
     QString v = valor;
     v.replace(QLatin1Char('}'), QLatin1String("}}"));
     return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+enum class TipoDriver { SqlServer, FreeTds, Outro };
+
+// The Microsoft drivers: "SQL Server", "SQL Native Client", "SQL Server Native Client
+// 11.0", "ODBC Driver 18 for SQL Server".
+TipoDriver tipoDriver(const QString& driver)
+{
+    if (driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive))
+        return TipoDriver::FreeTds;
+    if (driver.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)
+        || driver.contains(QLatin1String("Native Client"), Qt::CaseInsensitive))
+        return TipoDriver::SqlServer;
+    return TipoDriver::Outro;
+}
+
+// WAL: a reader (the management software, sqlite3) never makes a write fail and the
+// service never blocks a reader. Durability stays as it was (synchronous untouched). A
+// database that cannot switch now (another program holds it) keeps its mode until the
+// next connection.
+void usarWal(soci::session& s)
+{
+    try {
+        std::string modo;
+        s << "PRAGMA journal_mode=WAL", soci::into(modo);
+    } catch (const soci::soci_error&) {
+    }
 }
 
 }
@@ -45,21 +73,23 @@ ConexaoBanco::ConexaoBanco()
 
 ConexaoBanco::~ConexaoBanco() = default;
 
-QString ConexaoBanco::driverOdbc()
+ConexaoBanco::Ajustes ConexaoBanco::Ajustes::ler()
 {
 #ifdef Q_OS_WIN
-    const QString padrao = QStringLiteral("SQL Server");
+    const QString driverPadrao = QStringLiteral("SQL Server");
 #else
-    const QString padrao = QStringLiteral("FreeTDS");
+    const QString driverPadrao = QStringLiteral("FreeTDS");
 #endif
-    const QString v = configIni().lerTexto(QStringLiteral("CONEXAO"), QStringLiteral("DRIVER_ODBC"), padrao);
-    return v.isEmpty() ? padrao : v;
-}
-
-QString ConexaoBanco::senhaPadrao()
-{
-    return Cifra::Crypt(QStringLiteral("D"),
-                        configIni().lerTexto(QStringLiteral("CONEXAO"), QStringLiteral("SENHA_PADRAO")));
+    const QString secao = QStringLiteral("CONEXAO");
+    const ArquivoIni ini(PastaPosto::arquivo(QStringLiteral("Config.ini")));
+    Ajustes a;
+    a.driver = ini.lerTexto(secao, QStringLiteral("DRIVER_ODBC"), driverPadrao);
+    if (a.driver.isEmpty())
+        a.driver = driverPadrao;
+    a.senhaPadrao = Cifra::Crypt(QStringLiteral("D"), ini.lerTexto(secao, QStringLiteral("SENHA_PADRAO")));
+    a.tempoLogin = std::max(0, ini.lerInteiro(secao, QStringLiteral("TEMPO_LOGIN"), a.tempoLogin));
+    a.tempoConsulta = std::max(0, ini.lerInteiro(secao, QStringLiteral("TEMPO_CONSULTA"), a.tempoConsulta));
+    return a;
 }
 
 QString ConexaoBanco::arquivoSqlite() const
@@ -79,15 +109,20 @@ void ConexaoBanco::conectar()
                 throw Erro(QStringLiteral("Banco de dados SQLite não encontrado: %1").arg(arquivo));
             QString caminho = arquivo;
             caminho.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            // A writer holding the lock briefly is waited for, up to the busy time-out.
             soci::connection_parameters p(soci::sqlite3,
                                           QStringLiteral("db=\"%1\" timeout=5").arg(caminho).toStdString());
             sessao_ = std::make_unique<soci::session>(p);
             sqlite_ = true;
+            tempoConsulta_ = 0;
+            usarWal(*sessao_);
         } else {
-            soci::connection_parameters p(soci::odbc, cadeiaOdbc().toStdString());
+            const Ajustes ajustes = Ajustes::ler();
+            soci::connection_parameters p(soci::odbc, cadeiaOdbc(ajustes).toStdString());
             p.set_option(soci::odbc_option_driver_complete, "0");  // SQL_DRIVER_NOPROMPT
             sessao_ = std::make_unique<soci::session>(p);
             sqlite_ = false;
+            tempoConsulta_ = ajustes.tempoConsulta;
         }
     } catch (const soci::soci_error& e) {
         sessao_.reset();
@@ -117,6 +152,18 @@ soci::session& ConexaoBanco::sessao()
     return *sessao_;
 }
 
+void ConexaoBanco::prepararComando(soci::statement& st) const
+{
+    if (sqlite_)
+        return;
+    // The ODBC backend. Set also when 0 (no limit), over any limit of the driver's own
+    // (FreeTDS's "Timeout"). A driver without query time-outs refuses the attribute;
+    // its statements then wait as before.
+    auto* b = static_cast<soci::odbc_statement_backend*>(st.get_backend());
+    SQLSetStmtAttr(b->hstmt_, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(tempoConsulta_)), 0);
+}
+
 QString ConexaoBanco::traduzir(const QString& sql) const
 {
     return sqlite() ? traduzirParaSqlite(sql) : sql;
@@ -137,10 +184,31 @@ QString ConexaoBanco::traduzirParaSqlite(const QString& sql)
     return s;
 }
 
-QString ConexaoBanco::cadeiaOdbc() const
+QString ConexaoBanco::cadeiaOdbc(const Ajustes& ajustes) const
 {
-    const QString s = senha.isEmpty() ? senhaPadrao() : senha;
-    return QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;")
-        .arg(entreChaves(driverOdbc()), entreChaves(servidor), QString::number(porta), entreChaves(banco),
-             entreChaves(usuario), entreChaves(s));
+    QString servidorPorta = servidor;
+    QString extras;
+    switch (tipoDriver(ajustes.driver)) {
+    case TipoDriver::SqlServer:
+        if (porta > 0)
+            servidorPorta += QLatin1Char(',') + QString::number(porta);
+        break;
+    case TipoDriver::FreeTds:
+        if (porta > 0)
+            extras += QStringLiteral("PORT=%1;").arg(porta);
+        // Without a fixed protocol version FreeTDS retries an unanswered login with
+        // another one and then waits for ever, whatever the time-outs say.
+        extras += QStringLiteral("TDS_Version=7.4;");
+        if (ajustes.tempoLogin > 0)
+            extras += QStringLiteral("Timeout=%1;").arg(ajustes.tempoLogin);
+        break;
+    case TipoDriver::Outro:
+        if (porta > 0)
+            extras += QStringLiteral("PORT=%1;").arg(porta);
+        break;
+    }
+    const QString s = senha.isEmpty() ? ajustes.senhaPadrao : senha;
+    return QStringLiteral("DRIVER=%1;SERVER=%2;%3DATABASE=%4;UID=%5;PWD=%6;")
+        .arg(valorOdbc(ajustes.driver), valorOdbc(servidorPorta), extras, valorOdbc(banco), valorOdbc(usuario),
+             valorOdbc(s));
 }

@@ -189,6 +189,7 @@ void Consulta::abrir()
         st.exchange(soci::into(r));
         lig.ligar(st, sql);
         st.alloc();
+        conexao_.prepararComando(st);
         st.prepare(sql.toStdString());
         st.define_and_bind();
         if (st.execute(true)) {
@@ -212,6 +213,7 @@ void Consulta::executar()
         soci::statement st(conexao_.sessao());
         lig.ligar(st, sql);
         st.alloc();
+        conexao_.prepararComando(st);
         st.prepare(sql.toStdString());
         st.define_and_bind();
         st.execute(true);

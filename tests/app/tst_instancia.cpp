@@ -71,6 +71,21 @@ private slots:
         QVERIFY(!guardaTomada());
     }
 
+    // A guard file that cannot be opened is no other instance: the program says what
+    // is wrong and ends without starting.
+    void guardaQueNaoAbre()
+    {
+        guarda = guardas.filePath(QStringLiteral("pasta-que-nao-existe/guarda.lock"));
+        QProcess p;
+        iniciar(p);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(!saida.contains("Aplicação já está aberta"), qPrintable(saida));
+        QVERIFY2(saida.contains(guarda) && saida.contains("Não foi possível abrir"), qPrintable(saida));
+        QCOMPARE(QDir(pasta.path()).entryList(QDir::Files), QStringList{});
+    }
+
     void guardaDeInstanciaQueCaiu()
     {
         QProcess caiu;

@@ -4,6 +4,7 @@
 #include "app/SemTela.h"
 #include "app/uFormMensagem.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -112,6 +113,36 @@ private slots:
         respostas.mensagem(pressionado);
         QCOMPARE(TUtil::ShowMessage("Mensagem de teste", "Titulo", botoes, MessagePergunta), pressionado);
         QCOMPARE(respostas.vistas, QStringList{"Mensagem de teste"});
+    }
+
+    // Enter presses the focused button, as Space does; Tab moves the focus along.
+    void teclado_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("esperado");
+        QTest::newRow("Enter no primeiro") << 0 << int(Qt::Key_Return) << 0;
+        QTest::newRow("Enter no segundo") << 1 << int(Qt::Key_Return) << 1;
+        QTest::newRow("Enter do teclado numérico") << 1 << int(Qt::Key_Enter) << 1;
+        QTest::newRow("Espaço no segundo") << 1 << int(Qt::Key_Space) << 1;
+        QTest::newRow("Esc") << 1 << int(Qt::Key_Escape) << 99;
+    }
+    void teclado()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, tecla);
+        QFETCH(int, esperado);
+        QTimer::singleShot(0, [tabs, tecla] {
+            auto* d = qobject_cast<TFormMensagem*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            // A key that presses nothing leaves the dialog open: close it so the test fails.
+            QTimer::singleShot(3000, d, &QDialog::reject);
+            for (int i = 0; i < tabs; ++i)
+                QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(d->focusWidget(), Qt::Key(tecla));
+        });
+        QCOMPARE(TUtil::ShowMessage("Confirma?", "Pergunta", {"Sim", "Não"}, MessagePergunta), esperado);
     }
 
     void semTelaResponde()

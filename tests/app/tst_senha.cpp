@@ -3,8 +3,17 @@
 #include "app/SenhaConfiguracao.h"
 #include "app/uFormSenha.h"
 #include "base/ArquivoIni.h"
+#include "app/uPrincipal.h"
+#include "base/Erro.h"
 #include "base/PastaPosto.h"
+#include "station/uDM.h"
+#include "tests/base/ArquivoIlegivel.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +21,12 @@
 class TstSenha : public QObject {
     Q_OBJECT
     QTemporaryDir pasta;
+
+    static QByteArray conteudo(const QString& caminho)
+    {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
 private slots:
     void initTestCase() { PastaPosto::definir(pasta.path()); }
@@ -75,6 +90,48 @@ private slots:
         QCOMPARE(f.exec(), int(QDialog::Rejected));
         QCOMPARE(d.vistas.size(), 1);
         QVERIFY(d.vistas[0].contains("Nenhuma senha de configuração"));
+    }
+
+    // A settings file that exists but cannot be read is never replaced by one holding
+    // only the keys written: the enciphered server settings and the hash stay.
+    void arquivoIlegivelNaoPerdeAjustes()
+    {
+        SenhaConfiguracao::definir("s3gr3d0");
+        const QString geral = PastaPosto::arquivo("ConfigGeral.ini");
+        ArquivoIni(geral).gravarTexto("DADOS", "SERVIDOR", "0A1B2C3D");
+        const QByteArray antes = conteudo(geral);
+        Tdm dm;
+        TForm1 f(dm);
+        f.show();
+        {
+            Dialogos d;
+            d.senha("s3gr3d0");
+            f.btnConfigurarClick();
+            QVERIFY(d.terminou());
+        }
+        f.EditIPConfig->setText("192.168.0.9");
+        {
+            ArquivoIlegivel ilegivel(geral);
+            QVERIFY_THROWS_EXCEPTION(Erro, SenhaConfiguracao::definir("outra"));
+            Dialogos d;
+            d.mensagem(0);
+            f.btnConfigurarClick();  // "Salvar"
+            QVERIFY(d.terminou());
+            QVERIFY2(d.vistas.value(0).startsWith("A configuração não foi salva."), qPrintable(d.vistas.value(0)));
+            QVERIFY(d.vistas.value(0).contains(geral));
+        }
+        // Still in configuration mode, with what was typed.
+        QCOMPARE(f.pcPrincipal->currentWidget(), f.TabConfig);
+        QCOMPARE(f.btnConfigurar->text(), QStringLiteral("Salvar"));
+        QCOMPARE(f.EditIPConfig->text(), QStringLiteral("192.168.0.9"));
+        QCOMPARE(conteudo(geral), antes);
+        // Readable again: the next press saves.
+        f.btnConfigurarClick();
+        QCOMPARE(f.btnConfigurar->text(), QStringLiteral("Configurar"));
+        const ArquivoIni depois(geral);
+        QCOMPARE(depois.lerTexto("POSTO", "IP"), QStringLiteral("192.168.0.9"));
+        QCOMPARE(depois.lerTexto("DADOS", "SERVIDOR"), QStringLiteral("0A1B2C3D"));
+        QCOMPARE(SenhaConfiguracao::verificar("s3gr3d0"), SenhaConfiguracao::Verificacao::Correta);
     }
 
     void dica()

@@ -7,7 +7,14 @@
 #include "base/Regional.h"
 #include "tests/station/PostoTeste.h"
 
+#include <QTcpServer>
 #include <QtTest>
+
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <future>
+#include <thread>
 
 class TstBanco : public QObject {
     Q_OBJECT
@@ -22,6 +29,26 @@ class TstBanco : public QObject {
             if (c->nome() == nome)
                 return *c;
         throw Erro(nome);
+    }
+
+    // Config.ini "CONEXAO" from scratch, one key=value per item.
+    void gravarConexao(const QStringList& ajustes)
+    {
+        QFile::remove(PastaPosto::arquivo(QStringLiteral("Config.ini")));
+        ArquivoIni ini(PastaPosto::arquivo(QStringLiteral("Config.ini")));
+        for (const QString& a : ajustes)
+            ini.gravarTexto(QStringLiteral("CONEXAO"), a.section('=', 0, 0), a.section('=', 1, -1));
+    }
+
+    // One write of the service; the error's text, empty when it went through.
+    QString gravarNoServico()
+    {
+        try {
+            posto_->executar(QStringLiteral("update produtos set valor_venda = 7.5 where id = 1"));
+        } catch (const Erro& e) {
+            return e.mensagem();
+        }
+        return {};
     }
 
 private slots:
@@ -201,37 +228,152 @@ private slots:
 
     void cadeiaOdbc_data()
     {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<QString>("senhaPadrao");
+        QTest::addColumn<QStringList>("ajustes");
+        QTest::addColumn<int>("porta");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("esperada");
-        QTest::newRow("padroes") << "" << "Padrao#1" << ""
-                                 << "DRIVER={FreeTDS};SERVER={127.0.0.1\\SQL2014};PORT=1433;DATABASE={BRIMO};"
-                                    "UID={sa};PWD={Padrao#1};";
-        QTest::newRow("senha com ; e chaves") << "ODBC Driver 18 for SQL Server" << "" << "a;b}c;UID=x"
-                                               << "DRIVER={ODBC Driver 18 for SQL Server};SERVER={127.0.0.1\\SQL2014};"
-                                                  "PORT=1433;DATABASE={BRIMO};UID={sa};PWD={a;b}}c;UID=x};";
-        QTest::newRow("sem senha padrao") << "" << "" << "" << "DRIVER={FreeTDS};SERVER={127.0.0.1\\SQL2014};"
-                                                              "PORT=1433;DATABASE={BRIMO};UID={sa};PWD={};";
+        const QString padrao = "SENHA_PADRAO=" + Cifra::Crypt("C", "Padrao#1");
+        QTest::newRow("FreeTDS: PORT, versão e tempo de login")
+            << QStringList{padrao} << 1433 << ""
+            << "DRIVER=FreeTDS;SERVER=127.0.0.1\\SQL2014;PORT=1433;TDS_Version=7.4;Timeout=5;DATABASE=BRIMO;"
+               "UID=sa;PWD=Padrao#1;";
+        QTest::newRow("FreeTDS: tempo de login do Config.ini")
+            << QStringList{"DRIVER_ODBC=FreeTDS", "TEMPO_LOGIN=2"} << 1499 << "s"
+            << "DRIVER=FreeTDS;SERVER=127.0.0.1\\SQL2014;PORT=1499;TDS_Version=7.4;Timeout=2;DATABASE=BRIMO;"
+               "UID=sa;PWD=s;";
+        QTest::newRow("FreeTDS: porta 0 fica com a instância")
+            << QStringList{"TEMPO_LOGIN=0"} << 0 << "s"
+            << "DRIVER=FreeTDS;SERVER=127.0.0.1\\SQL2014;TDS_Version=7.4;DATABASE=BRIMO;UID=sa;PWD=s;";
+        QTest::newRow("SQL Server: porta depois da vírgula")
+            << QStringList{"DRIVER_ODBC=SQL Server"} << 1499 << "s"
+            << "DRIVER=SQL Server;SERVER=127.0.0.1\\SQL2014,1499;DATABASE=BRIMO;UID=sa;PWD=s;";
+        QTest::newRow("SQL Server Native Client")
+            << QStringList{"DRIVER_ODBC=SQL Server Native Client 11.0"} << 1433 << "s"
+            << "DRIVER=SQL Server Native Client 11.0;SERVER=127.0.0.1\\SQL2014,1433;DATABASE=BRIMO;UID=sa;PWD=s;";
+        QTest::newRow("ODBC Driver 18, senha com ; e chaves")
+            << QStringList{"DRIVER_ODBC=ODBC Driver 18 for SQL Server"} << 1433 << "a;b}c;UID=x"
+            << "DRIVER=ODBC Driver 18 for SQL Server;SERVER=127.0.0.1\\SQL2014,1433;DATABASE=BRIMO;UID=sa;"
+               "PWD={a;b}}c;UID=x};";
+        QTest::newRow("outro driver: PORT") << QStringList{"DRIVER_ODBC=SQLite3"} << 7 << "s"
+                                            << "DRIVER=SQLite3;SERVER=127.0.0.1\\SQL2014;PORT=7;DATABASE=BRIMO;"
+                                               "UID=sa;PWD=s;";
+        QTest::newRow("sem senha padrão") << QStringList{} << 1433 << ""
+                                           << "DRIVER=FreeTDS;SERVER=127.0.0.1\\SQL2014;PORT=1433;TDS_Version=7.4;"
+                                              "Timeout=5;DATABASE=BRIMO;UID=sa;PWD=;";
     }
 
     void cadeiaOdbc()
     {
-        QFETCH(QString, driver);
-        QFETCH(QString, senhaPadrao);
+        QFETCH(QStringList, ajustes);
+        QFETCH(int, porta);
         QFETCH(QString, senha);
         QFETCH(QString, esperada);
-        QFile::remove(PastaPosto::arquivo(QStringLiteral("Config.ini")));
-        ArquivoIni ini(PastaPosto::arquivo(QStringLiteral("Config.ini")));
-        if (!driver.isEmpty())
-            ini.gravarTexto(QStringLiteral("CONEXAO"), QStringLiteral("DRIVER_ODBC"), driver);
-        if (!senhaPadrao.isEmpty())
-            ini.gravarTexto(QStringLiteral("CONEXAO"), QStringLiteral("SENHA_PADRAO"),
-                            Cifra::Crypt(QStringLiteral("C"), senhaPadrao));
+        gravarConexao(ajustes);
         ConexaoBanco c;
+        c.porta = porta;
         c.senha = senha;
-        QCOMPARE(c.cadeiaOdbc(), esperada);
+        QCOMPARE(c.cadeiaOdbc(ConexaoBanco::Ajustes::ler()), esperada);
         QVERIFY(!c.sqlite());
+    }
+
+    // The ODBC road for real, through Debian's SQLite ODBC driver: the station
+    // database file is the "database" of the connection.
+    void odbcDeVerdade()
+    {
+        gravarConexao({"DRIVER_ODBC=SQLite3"});
+        Tdm odbc;
+        odbc.Conexao.servidor = QStringLiteral("127.0.0.1");
+        odbc.Conexao.porta = 0;
+        odbc.Conexao.banco = posto_->pasta.filePath(QStringLiteral("posto.db"));
+        odbc.Conexao.senha = QStringLiteral("x");
+        odbc.Conexao.conectar();
+        QVERIFY(!odbc.Conexao.sqlite());
+        auto lk = odbc.travar();
+        odbc.sqlPrecoCelular.texto(QStringLiteral("NRBICO"), QStringLiteral("006"));
+        odbc.sqlPrecoCelular.abrir();
+        QCOMPARE(odbc.sqlPrecoCelular.campoTexto(QStringLiteral("NRBICO_CONCENTRADOR")), QStringLiteral("06"));
+        odbc.sqltemp.definirSql(QStringLiteral("update produtos set valor_venda = :V where id = :ID"));
+        odbc.sqltemp.real(QStringLiteral("V"), 6.123);
+        odbc.sqltemp.inteiro(QStringLiteral("ID"), 3);
+        odbc.sqltemp.executar();
+        QCOMPARE(posto_->consultar(QStringLiteral("select valor_venda from produtos where id = 3"))
+                     .campoReal(QStringLiteral("valor_venda")),
+                 6.123);
+    }
+
+    // A server that takes the connection and never answers: the connection fails
+    // within the login time-out instead of holding the database lock for ever.
+    void servidorMudoEsgotaTempoDeLogin()
+    {
+        QTcpServer mudo;  // the kernel completes the handshake; nobody ever answers
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        gravarConexao({"DRIVER_ODBC=FreeTDS", "TEMPO_LOGIN=1"});
+        auto c = std::make_shared<ConexaoBanco>();
+        c->servidor = QStringLiteral("127.0.0.1");
+        c->porta = mudo.serverPort();
+        c->senha = QStringLiteral("x");
+        auto resultado = std::make_shared<std::promise<QString>>();
+        std::future<QString> fim = resultado->get_future();
+        // On a thread of its own, so a wait without end fails this test instead of hanging it.
+        // Twice, as two ticks: the second tries again and fails as fast.
+        std::thread([c, resultado] {
+            QStringList erros;
+            for (int tique = 0; tique < 2; ++tique) {
+                try {
+                    c->conectar();
+                    erros << QStringLiteral("conectou");
+                } catch (const Erro& e) {
+                    erros << e.mensagem();
+                }
+            }
+            resultado->set_value(erros.join('|'));
+        }).detach();
+        QVERIFY2(fim.wait_for(std::chrono::seconds(20)) == std::future_status::ready, "conectar não voltou");
+        const QStringList erros = fim.get().split('|');
+        QCOMPARE(erros.size(), 2);
+        for (const QString& e : erros)
+            QVERIFY2(e != QStringLiteral("conectou") && !e.isEmpty(), qPrintable(e));
+        QVERIFY(!c->conectado());
+    }
+
+    // WAL: another program reading (a read transaction left open, as sqlite3 or the
+    // management software do) never makes the service's write fail.
+    void leitorNaoImpedeGravacao()
+    {
+        posto_->recriar();
+        soci::session leitor(soci::sqlite3, ("db=\"" + posto_->pasta.filePath(QStringLiteral("posto.db")) + "\"")
+                                                .toStdString());
+        int antes = 0;
+        leitor.begin();
+        leitor << "select count(*) from produtos", soci::into(antes);
+        const QString erro = gravarNoServico();
+        leitor.commit();
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QCOMPARE(posto_->consultar(QStringLiteral("select valor_venda from produtos where id = 1"))
+                     .campoReal(QStringLiteral("valor_venda")),
+                 7.5);
+    }
+
+    // A writer of another connection that holds the lock for a moment is waited for.
+    void escritorBreveEhAguardado()
+    {
+        posto_->recriar();
+        const std::string db = ("db=\"" + posto_->pasta.filePath(QStringLiteral("posto.db")) + "\"").toStdString();
+        std::promise<void> travou;
+        std::thread escritor([db, &travou] {
+            soci::session s(soci::sqlite3, db);
+            s << "BEGIN IMMEDIATE";
+            s << "update tanques set qtd_Estoque = 1 where nrtanque = '01'";
+            travou.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            s << "COMMIT";
+        });
+        travou.get_future().wait();
+        const QString erro = gravarNoServico();
+        escritor.join();
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QCOMPARE(posto_->contar(QStringLiteral("produtos where valor_venda = 7.5")), 1);
+        QCOMPARE(posto_->contar(QStringLiteral("tanques where qtd_Estoque = 1")), 1);
     }
 };
 
