@@ -47,8 +47,7 @@ int definirSenha()
 
 int main(int argc, char* argv[])
 {
-    if (SemTela::faltaDisplay())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    SemTela::prepararPlataforma();
     AplicacaoPosto app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("BrimoPosto"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRIMO_VERSAO));
