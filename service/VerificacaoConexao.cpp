@@ -84,8 +84,9 @@ void TForm1::VerificarConexao(const QString& modo)
 
         if (rest.ativo() && conexao.conectado()) {
             if (interativo) {
+                // Without the probe this check cannot tell that the fault is over;
+                // the next tick's check says so.
                 logStatus->adicionarComHora(QStringLiteral(" - Conectado ao Servidor..."), LogTela::Verde);
-                motivoConexao.normalizou();
             } else {
                 try {
                     dm.sqlValida.fechar();
