@@ -6,6 +6,7 @@
 #include "base/ArquivoIni.h"
 #include "base/Erro.h"
 #include "base/LogAutomacao.h"
+#include "base/LogTela.h"
 #include "base/PastaPosto.h"
 #include "base/Temporizador.h"
 #include "station/uDM.h"
@@ -256,19 +257,41 @@ private slots:
         QCOMPARE(f.SairdaAplicao1->text(), QStringLiteral("Minimizar para a bandeja"));
     }
 
+    // "Auto Inicia" presses Iniciar within the first show (here the start request meets
+    // no server and stops again); restoring from the tray, by the menu or by a double
+    // click, shows the window without a second start request, which would clear the log.
     void autoIniciaSoNaPrimeiraVez()
     {
         ArquivoIni(configGeral()).gravarTexto("POSTO", "AUTOINICIA", "S");
         TForm1 f(dm);
         f.show();
-        QVERIFY(f.chkAutoInicia->isChecked());
-        QVERIFY(!f.pcPrincipal->isTabVisible(f.pcPrincipal->indexOf(f.tabLog)));
-        // A restore shows the window again without hiding the log tab a second time.
-        f.pcPrincipal->setTabVisible(f.pcPrincipal->indexOf(f.tabLog), true);
-        f.hide();
-        f.vRestaura = true;
-        f.RestaurarDaBandeja();
-        QVERIFY(f.pcPrincipal->isTabVisible(f.pcPrincipal->indexOf(f.tabLog)));
+        QVERIFY(f.logStatus->texto().contains(QStringLiteral(" - Inicializando...")));
+        QVERIFY(f.logStatus->texto().endsWith(QStringLiteral(" - Serviço do Posto Parado...")));
+        QVERIFY(!f.vRestaura);
+
+        f.logStatus->adicionar(QStringLiteral("marca"));
+        f.hide();  // as minimising to the tray does
+        f.RestaurarAplicao1->trigger();
+        QVERIFY(f.isVisible());
+        QVERIFY(f.vRestaura);
+        QVERIFY(f.logStatus->texto().endsWith(QStringLiteral("marca")));
+
+        TForm1 g(dm);
+        g.show();
+        g.logStatus->adicionar(QStringLiteral("marca"));
+        g.hide();
+        emit g.ctiPrincipal->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(g.isVisible());
+        QVERIFY(g.logStatus->texto().endsWith(QStringLiteral("marca")));
+        QVERIFY(!g.ctiPrincipal->isVisible());
+        QCOMPARE(g.SairdaAplicao1->text(), QStringLiteral("Minimizar para a bandeja"));
+    }
+
+    void semAutoIniciaNaoInicia()
+    {
+        TForm1 f(dm);
+        f.show();
+        QCOMPARE(f.logStatus->linhas(), 0);
     }
 
     void erroEscapadoVaiAoLog()
