@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,23 @@ private slots:
         QCOMPARE(f.EditDecimal->value(), 3);
         QVERIFY(!f.chkIdentfid->isChecked());  // only "S" ticks it
         QVERIFY(!f.chkAutoInicia->isChecked());
+    }
+
+    // A settings file that cannot be read shows the defaults, as a missing one does,
+    // but says why in LogAutomacao.txt, once.
+    void configuracaoIlegivel()
+    {
+        QVERIFY(QDir().mkdir(configGeral()));  // unreadable, also for root
+        TForm1 f(dm);
+        f.show();
+        f.CarregarConfiguracao();
+        QVERIFY(QDir().rmdir(configGeral()));
+        QFile log(LogAutomacao::caminho());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = log.readAll().trimmed().split('\n');
+        QCOMPARE(linhas.size(), 1);
+        QVERIFY2(linhas[0].mid(19).startsWith(" - ConfigGeral.ini n\xe3o pode ser lido: "), linhas[0].constData());
+        QCOMPARE(f.EditDecimal->value(), 3);
     }
 
     void foraDaLista()
