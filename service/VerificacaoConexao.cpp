@@ -20,11 +20,15 @@ struct CausaPropria : Erro {
     using Erro::Erro;
 };
 
+// A missing file gives empty settings, so the check fails at the port as before; the
+// cause says which file is missing.
 ArquivoIni abrirConfiguracao(const QString& nome)
 {
     const QString caminho = PastaPosto::arquivo(nome);
     if (const QString linha = MotivoFalha::ilegivel(caminho); !linha.isEmpty())
         throw CausaPropria(linha);
+    if (!QFileInfo::exists(caminho))
+        throw Erro(QStringLiteral("%1 não encontrado: %2").arg(nome, caminho));
     return ArquivoIni(caminho);
 }
 

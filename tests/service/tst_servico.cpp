@@ -371,6 +371,7 @@ private slots:
                                            << " - Servidor Não Encontrado: Banco de dados não conectou: Banco de "
                                               "dados SQLite não encontrado: ";
         QTest::newRow("ConfigGeral ilegivel") << "ilegivel" << " - ConfigGeral.ini não pode ser lido: ";
+        QTest::newRow("Config ausente") << "ausente" << " - Servidor Não Encontrado: Config.ini não encontrado: ";
         QTest::newRow("portao parado") << "rest"
                                        << " - Erro de Conexão ao Servidor: Falha na comunicação com o servidor "
                                           "REST 127.0.0.1:";
@@ -392,6 +393,8 @@ private slots:
             QVERIFY(QFile::remove(geral()) && QDir().mkdir(geral()));  // unreadable, also for root
         else if (estrago == QLatin1String("rest"))
             rest.parar();
+        else if (estrago == QLatin1String("ausente"))
+            QVERIFY(QFile::remove(banco()));
         else if (estrago == QLatin1String("senha"))
             cifrar(geral(), QStringLiteral("API_S"), QStringLiteral("outra"));
         else if (estrago == QLatin1String("contribuinte"))
