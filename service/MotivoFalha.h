@@ -10,7 +10,6 @@ public:
     void falhou(const QString& linha);
     // The fault is over: one line says so, and the next fault is written again.
     void normalizou();
-    const QString& atual() const { return atual_; }
 
     // The cause line of a settings file that exists but cannot be read (a missing file
     // is no fault: it reads as defaults); empty when it can be read.
