@@ -67,8 +67,7 @@ int main(int argc, char* argv[])
 #ifdef _MSC_VER
     _set_se_translator(traduzirExcecaoEstruturada);
 #endif
-    if (SemTela::faltaDisplay())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    SemTela::prepararPlataforma();
     AplicacaoPosto app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("BrimoPosto"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRIMO_VERSAO));

@@ -72,6 +72,8 @@ public:
 };
 
 const QString arquivoConfigGeral = QStringLiteral("ConfigGeral.ini");
+// The status log is cleared at this size, as the fueling log is.
+constexpr int LimiteLinhasLog = 1000;
 const QString secaoPosto = QStringLiteral("POSTO");
 
 QLabel* titulo(const QString& texto, QWidget* pai)
@@ -127,6 +129,7 @@ TForm1::TForm1(Tdm& dm_, QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     criarBandeja();
 
     logStatus = new LogTela(MemoLog, this);
+    logStatus->definirLimite(LimiteLinhasLog);
     logAbastecimentos = new LogTela(Memo1, this);
 
     connect(pcPrincipal, &QTabWidget::currentChanged, this, &TForm1::pcPrincipalChange);
@@ -326,6 +329,9 @@ int TForm1::concentrador() const
 void TForm1::CarregarConfiguracao()
 {
     const ArquivoIni ini(PastaPosto::arquivo(arquivoConfigGeral));
+    // An unreadable file shows the defaults like a missing one, but not silently.
+    if (const QString linha = MotivoFalha::ilegivel(ini); !linha.isEmpty())
+        motivoConexao.falhou(linha);
     cbxConcentrador->setCurrentIndex(ini.lerInteiro(secaoPosto, QStringLiteral("CONCENTRADOR"), 0));
     cbxComunicacao->setCurrentIndex(ini.lerInteiro(secaoPosto, QStringLiteral("COMUNICACAO"), 0));
     EditPortaCOM->setText(ini.lerTexto(secaoPosto, QStringLiteral("PORTACOM")));
@@ -488,6 +494,12 @@ void TForm1::FormClose()
 
 void TForm1::encerrarSemPerguntar()
 {
+    // Inside a start the event loop may not run yet (the automatic start runs in the
+    // first show), and a close from there would never end the program.
+    if (emOperacao_) {
+        encerramentoPendente_ = true;
+        return;
+    }
     try {
         PararParaEncerrar();
     } catch (const std::exception& e) {
@@ -495,6 +507,13 @@ void TForm1::encerrarSemPerguntar()
     }
     confirmado_ = true;
     close();
+}
+
+void TForm1::terminarOperacao()
+{
+    emOperacao_ = false;
+    if (encerramentoPendente_)
+        QMetaObject::invokeMethod(this, &TForm1::encerrarSemPerguntar, Qt::QueuedConnection);
 }
 
 void TForm1::showEvent(QShowEvent* e)

@@ -1,6 +1,7 @@
 #pragma once
 #include "service/Adaptador.h"
 #include "service/EstadoPosto.h"
+#include "service/MotivoFalha.h"
 
 #include <QWidget>
 #include <array>
@@ -82,6 +83,9 @@ public:
     LogTela* logAbastecimentos = nullptr;
 
     bool vRestaura = false;
+    // Cause of the last failed connection check or settings read, written to
+    // LogAutomacao.txt when it changes.
+    MotivoFalha motivoConexao;
 
     // One adapter slot per vendor index (0 COMPANYTEC ... 4 VLTECH); empty = no adapter.
     std::array<std::unique_ptr<Adaptador>, 5> adaptadores;
@@ -135,6 +139,10 @@ private:
     bool EditPortaCOMKeyPress(QChar& Key);
     // Without a display, SIGINT/SIGTERM: stop the service and close without asking.
     void encerrarSemPerguntar();
+    // End of a start or stop request: a termination asked for meanwhile goes ahead.
+    void terminarOperacao();
 
     bool confirmado_ = false;
+    bool emOperacao_ = false;           // a start or stop request is running
+    bool encerramentoPendente_ = false; // a termination signal came during it
 };

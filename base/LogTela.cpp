@@ -20,6 +20,8 @@ void LogTela::definirEco(bool ligado)
 
 void LogTela::adicionar(const QString& linha, const QColor& cor)
 {
+    if (limite_ > 0 && linhas_ >= limite_)
+        limpar();
     QTextCharFormat formato;
     formato.setForeground(cor);
     QTextCursor cursor(caixa_->document());

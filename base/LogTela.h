@@ -29,10 +29,15 @@ public:
 
     QPlainTextEdit* caixa() const { return caixa_; }
 
+    // A log holding this many lines is cleared before the next one (0: never), so a
+    // fault repeated on every tick cannot grow it without end.
+    void definirLimite(int linhas) { limite_ = linhas; }
+
     // Echo of every line on standard output (set when running without a display).
     static void definirEco(bool ligado);
 
 private:
     QPlainTextEdit* caixa_;
     int linhas_ = 0;
+    int limite_ = 0;
 };

@@ -45,4 +45,14 @@ sed -i "s/^CONCENTRADOR=[0-9]*/CONCENTRADOR=$concentrador/" "$pasta/ConfigGeral.
 "$bin/brimo-rest" --porta "$porta_rest" --banco "$pasta/posto.db" --usuario posto &
 rest=$!
 trap 'kill $rest 2>/dev/null || true' EXIT
-"$bin/BrimoPosto" --pasta "$pasta"
+# Ctrl+C or SIGTERM to this script goes on to the service, which stops in order (port
+# 5088 freed); the script waits for it, so no orphan keeps running.
+"$bin/BrimoPosto" --pasta "$pasta" &
+posto=$!
+trap 'kill -TERM $posto 2>/dev/null || true' INT TERM
+status=0
+while :; do
+  wait $posto && status=0 || status=$?
+  kill -0 $posto 2>/dev/null || break
+done
+exit $status

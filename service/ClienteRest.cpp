@@ -19,6 +19,9 @@ constexpr qsizetype limiteResposta = 64 << 20;
 // ativar turns it into "inactive", selecionar into Erro.
 struct FalhaRest {
     QString mensagem;
+    // The same without what changes from one try to the next (curl's elapsed times),
+    // so a lasting fault reads the same on every check.
+    QString resumo = mensagem;
 };
 
 void iniciarCurl()
@@ -123,9 +126,11 @@ QJsonObject ClienteRest::requisitar(const QString& recurso, const QJsonObject& c
 
     const QString onde = servidor + ':' + QString::number(porta);
     const CURLcode r = curl_easy_perform(c);
-    if (r != CURLE_OK)
-        throw FalhaRest{QStringLiteral("Falha na comunicação com o servidor REST %1: %2")
-                            .arg(onde, QString::fromUtf8(*erroCurl ? erroCurl : curl_easy_strerror(r)))};
+    if (r != CURLE_OK) {
+        const QString modelo = QStringLiteral("Falha na comunicação com o servidor REST %1: %2");
+        throw FalhaRest{modelo.arg(onde, QString::fromUtf8(*erroCurl ? erroCurl : curl_easy_strerror(r))),
+                        modelo.arg(onde, QString::fromUtf8(curl_easy_strerror(r)))};
+    }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
@@ -152,7 +157,7 @@ void ClienteRest::ativar()
         ativo_ = r.value("eco").toString() == eco;
         ultimaFalha_ = ativo_ ? QString() : QStringLiteral("Resposta de eco inválida do servidor REST");
     } catch (const FalhaRest& f) {
-        ultimaFalha_ = f.mensagem;
+        ultimaFalha_ = f.resumo;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -39,6 +40,16 @@ QString nomeProtocolo(int vendedor)
     }
 }
 
+// COM ports are numbered 1 to 255; a larger number would reach the vendor library cut to
+// 8 bits and open another port (99999 opens COM159).
+int portaSerial(const QString& texto)
+{
+    const int porta = Regional::lerInteiro(texto);
+    if (porta < 1 || porta > 255)
+        throw Erro(QStringLiteral("Porta COM %1 inválida: use um número de 1 a 255").arg(porta));
+    return porta;
+}
+
 QString textoErroConexao(int vendedor)
 {
     return vendedor == 0 ? QStringLiteral("- Erro ao ConectarCompanyTec: ")
@@ -54,6 +65,10 @@ AmbienteAdaptador TForm1::ambienteAdaptador()
 
 void TForm1::btnIniciarClick()
 {
+    // A termination signal taken meanwhile (the start lets the window repaint) is
+    // carried out once the start has ended.
+    emOperacao_ = true;
+    const auto fim = qScopeGuard([this] { terminarOperacao(); });
     CarregarConfiguracao();
     IniciarServico(btnIniciar->text() == Iniciar ? QStringLiteral("I") : QStringLiteral("P"));
 }
@@ -132,7 +147,7 @@ void TForm1::prepararAdaptador(int vendedor)
         valor = vIP;
         break;
     case 1:
-        vPorta = Regional::lerInteiro(EditPortaCOM->text());
+        vPorta = portaSerial(EditPortaCOM->text());
         meio = QStringLiteral(" COM ");
         valor = QString::number(vPorta);
         break;

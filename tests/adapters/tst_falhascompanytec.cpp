@@ -49,13 +49,18 @@ private slots:
     void falha_data()
     {
         QTest::addColumn<Falha>("falha");
-        QTest::newRow("banco travado") << Falha::BancoTravado;
-        QTest::newRow("arquivo renomeado") << Falha::ArquivoRenomeado;
-        QTest::newRow("pasta somente leitura") << Falha::PastaSomenteLeitura;
+        // A WAL database keeps taking writes through its open files when it is moved or
+        // its folder turns read-only, so those faults fail no store: what they must not
+        // do is lose or double a fueling.
+        QTest::addColumn<bool>("gravacaoFalha");
+        QTest::newRow("banco travado") << Falha::BancoTravado << true;
+        QTest::newRow("arquivo renomeado") << Falha::ArquivoRenomeado << false;
+        QTest::newRow("pasta somente leitura") << Falha::PastaSomenteLeitura << false;
     }
     void falha()
     {
         QFETCH(Falha, falha);
+        QFETCH(bool, gravacaoFalha);
         ProgramaPosto programa;
         PostoTeste& posto = programa.posto;
         // The log file exists, so it takes lines while the folder takes no new file.
@@ -90,10 +95,15 @@ private slots:
             QVERIFY(QFile::setPermissions(posto.pasta.path(), QFile::ReadOwner | QFile::ExeOwner));
             break;
         }
-        // Two stores fail while the fault lasts (each a new read or its retry).
+        // Two stores fail while the fault lasts (each a new read or its retry), or,
+        // where stores go on, two more fuelings are read.
         const auto falhas = [&programa] { return programa.saida().count(QStringLiteral("- Erro ao Gravar ")); };
-        QTRY_VERIFY_WITH_TIMEOUT(falhas() >= 2, 60000);
-        const qsizetype lidosNaFalha = programa.saida().count(QStringLiteral("- Lendo Abastecimento ")) - 1;
+        const auto lidos = [&programa] { return programa.saida().count(QStringLiteral("- Lendo Abastecimento ")) - 1; };
+        if (gravacaoFalha)
+            QTRY_VERIFY_WITH_TIMEOUT(falhas() >= 2, 60000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(lidos() >= 2, 60000);
+        const qsizetype lidosNaFalha = lidos();
 
         switch (falha) {
         case Falha::BancoTravado:
@@ -115,11 +125,13 @@ private slots:
             QCOMPARE(linhas(posto, QStringLiteral(" where REGISTRO=%1").arg(r)), 1);
         QCOMPARE(AbastecimentosPendentes(posto.pasta.filePath(QStringLiteral("AbastecimentosPendentes.db")))
                      .pendentes().size(), 0);
-        // Each failed store left the raw record in the log file.
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString texto = QString::fromLatin1(log.readAll());   // the station's 8-bit code page
-        QVERIFY2(texto.contains(QString::fromUtf8("-Abastecimento Não Gravado, Fica Pendente: ")), qPrintable(texto));
-        QVERIFY2(texto.contains(QStringLiteral(" ST_FULL: CT0")), qPrintable(texto));
+        if (gravacaoFalha) {
+            // Each failed store left the raw record in the log file.
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            const QString texto = QString::fromLatin1(log.readAll());   // the station's 8-bit code page
+            QVERIFY2(texto.contains(QString::fromUtf8("-Abastecimento Não Gravado, Fica Pendente: ")), qPrintable(texto));
+            QVERIFY2(texto.contains(QStringLiteral(" ST_FULL: CT0")), qPrintable(texto));
+        }
         qInfo().noquote() << QStringLiteral("%1: %2 abastecimentos, %3 lidos durante a falha, %4 gravações falharam, "
                                             "cada um gravado uma vez")
                                  .arg(QTest::currentDataTag())

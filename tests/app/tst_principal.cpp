@@ -6,12 +6,14 @@
 #include "base/ArquivoIni.h"
 #include "base/Erro.h"
 #include "base/LogAutomacao.h"
+#include "base/LogTela.h"
 #include "base/PastaPosto.h"
 #include "base/Temporizador.h"
 #include "station/uDM.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +123,23 @@ private slots:
         QCOMPARE(f.EditDecimal->value(), 3);
         QVERIFY(!f.chkIdentfid->isChecked());  // only "S" ticks it
         QVERIFY(!f.chkAutoInicia->isChecked());
+    }
+
+    // A settings file that cannot be read shows the defaults, as a missing one does,
+    // but says why in LogAutomacao.txt, once.
+    void configuracaoIlegivel()
+    {
+        QVERIFY(QDir().mkdir(configGeral()));  // unreadable, also for root
+        TForm1 f(dm);
+        f.show();
+        f.CarregarConfiguracao();
+        QVERIFY(QDir().rmdir(configGeral()));
+        QFile log(LogAutomacao::caminho());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = log.readAll().trimmed().split('\n');
+        QCOMPARE(linhas.size(), 1);
+        QVERIFY2(linhas[0].mid(19).startsWith(" - ConfigGeral.ini n\xe3o pode ser lido: "), linhas[0].constData());
+        QCOMPARE(f.EditDecimal->value(), 3);
     }
 
     void foraDaLista()
@@ -256,19 +275,41 @@ private slots:
         QCOMPARE(f.SairdaAplicao1->text(), QStringLiteral("Minimizar para a bandeja"));
     }
 
+    // "Auto Inicia" presses Iniciar within the first show (here the start request meets
+    // no server and stops again); restoring from the tray, by the menu or by a double
+    // click, shows the window without a second start request, which would clear the log.
     void autoIniciaSoNaPrimeiraVez()
     {
         ArquivoIni(configGeral()).gravarTexto("POSTO", "AUTOINICIA", "S");
         TForm1 f(dm);
         f.show();
-        QVERIFY(f.chkAutoInicia->isChecked());
-        QVERIFY(!f.pcPrincipal->isTabVisible(f.pcPrincipal->indexOf(f.tabLog)));
-        // A restore shows the window again without hiding the log tab a second time.
-        f.pcPrincipal->setTabVisible(f.pcPrincipal->indexOf(f.tabLog), true);
-        f.hide();
-        f.vRestaura = true;
-        f.RestaurarDaBandeja();
-        QVERIFY(f.pcPrincipal->isTabVisible(f.pcPrincipal->indexOf(f.tabLog)));
+        QVERIFY(f.logStatus->texto().contains(QStringLiteral(" - Inicializando...")));
+        QVERIFY(f.logStatus->texto().endsWith(QStringLiteral(" - Serviço do Posto Parado...")));
+        QVERIFY(!f.vRestaura);
+
+        f.logStatus->adicionar(QStringLiteral("marca"));
+        f.hide();  // as minimising to the tray does
+        f.RestaurarAplicao1->trigger();
+        QVERIFY(f.isVisible());
+        QVERIFY(f.vRestaura);
+        QVERIFY(f.logStatus->texto().endsWith(QStringLiteral("marca")));
+
+        TForm1 g(dm);
+        g.show();
+        g.logStatus->adicionar(QStringLiteral("marca"));
+        g.hide();
+        emit g.ctiPrincipal->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(g.isVisible());
+        QVERIFY(g.logStatus->texto().endsWith(QStringLiteral("marca")));
+        QVERIFY(!g.ctiPrincipal->isVisible());
+        QCOMPARE(g.SairdaAplicao1->text(), QStringLiteral("Minimizar para a bandeja"));
+    }
+
+    void semAutoIniciaNaoInicia()
+    {
+        TForm1 f(dm);
+        f.show();
+        QCOMPARE(f.logStatus->linhas(), 0);
     }
 
     void erroEscapadoVaiAoLog()

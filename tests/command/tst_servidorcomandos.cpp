@@ -173,6 +173,22 @@ private slots:
         QCOMPARE(depois->RETORNO, QStringLiteral("feito"));
     }
 
+    // The nozzle lookup shares the one connection: it waits while another thread holds
+    // the database lock, and goes on once it is released.
+    void buscaDoBicoEsperaTravaDoBanco()
+    {
+        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.RETORNO = QStringLiteral("ok"); });
+        auto trava = dm.travar();
+        Resposta r;
+        std::unique_ptr<QThread> cliente(QThread::create([this, &r] { r = enviarLinha(porta, "|P|1|5,899|3|\n"); }));
+        cliente->start();
+        QTest::qWait(500);
+        QVERIFY(adaptador.recebidos().empty());
+        trava.unlock();
+        QVERIFY(cliente->wait());
+        QCOMPARE(r.dados, QByteArray("ok\r\n"));
+    }
+
     void clientesSimultaneos_data()
     {
         QTest::addColumn<int>("clientes");

@@ -5,7 +5,9 @@
 
 #include "app/uPrincipal.h"
 #include "base/ArquivoIni.h"
+#include "base/CodigoPagina.h"
 #include "base/Erro.h"
+#include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "base/Temporizador.h"
 
@@ -67,6 +69,19 @@ struct AdaptadorTeste : Adaptador {
     bool falharConexao = false;
     bool falharCiclo = false;
 };
+
+// The lines of LogAutomacao.txt without their time stamps.
+QStringList logAutomacao()
+{
+    QFile f(LogAutomacao::caminho());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList r;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (!l.trimmed().isEmpty())
+            r << CodigoPagina::decodificar(l.trimmed()).mid(19);
+    return r;
+}
 
 bool escutando5088()
 {
@@ -339,6 +354,142 @@ private slots:
         QCOMPARE(status(), esperado);
         QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
         QVERIFY(!escutando5088());
+    }
+
+    // A cause that lasts writes one line, not one per tick; the screen keeps its texts.
+    void causaUmaVezPorMudanca_data()
+    {
+        QTest::addColumn<QString>("estrago");
+        QTest::addColumn<QString>("causa");  // the start of the line
+        QTest::newRow("porta nao numerica") << "porta"
+                                            << " - Servidor Não Encontrado: Config.ini [DADOS] PORTA: '14x3' não "
+                                               "é um valor inteiro válido";
+        QTest::newRow("cifra invalida") << "cifra"
+                                        << " - Servidor Não Encontrado: Config.ini [DADOS] SERVIDOR: valor cifrado "
+                                           "inválido";
+        QTest::newRow("banco inexistente") << "banco"
+                                           << " - Servidor Não Encontrado: Banco de dados não conectou: Banco de "
+                                              "dados SQLite não encontrado: ";
+        QTest::newRow("ConfigGeral ilegivel") << "ilegivel" << " - ConfigGeral.ini não pode ser lido: ";
+        QTest::newRow("Config ausente") << "ausente" << " - Servidor Não Encontrado: Config.ini não encontrado: ";
+        QTest::newRow("portao parado") << "rest"
+                                       << " - Erro de Conexão ao Servidor: Falha na comunicação com o servidor "
+                                          "REST 127.0.0.1:";
+        QTest::newRow("senha errada") << "senha" << " - Erro de Conexão ao Servidor: O servidor REST 127.0.0.1:";
+        QTest::newRow("sem contribuinte") << "contribuinte"
+                                          << " - Tabela contribuinte sem registros: nenhum ciclo é executado";
+    }
+    void causaUmaVezPorMudanca()
+    {
+        QFETCH(QString, estrago);
+        QFETCH(QString, causa);
+        if (estrago == QLatin1String("porta"))
+            cifrar(banco(), QStringLiteral("PORTA"), QStringLiteral("14x3"));
+        else if (estrago == QLatin1String("cifra"))
+            ArquivoIni(banco()).gravarTexto(QStringLiteral("DADOS"), QStringLiteral("SERVIDOR"), QStringLiteral("Z1Q"));
+        else if (estrago == QLatin1String("banco"))
+            cifrar(banco(), QStringLiteral("SERVIDOR"), QStringLiteral("sqlite:nao-existe.db"));
+        else if (estrago == QLatin1String("ilegivel"))
+            QVERIFY(QFile::remove(geral()) && QDir().mkdir(geral()));  // unreadable, also for root
+        else if (estrago == QLatin1String("rest"))
+            rest.parar();
+        else if (estrago == QLatin1String("ausente"))
+            QVERIFY(QFile::remove(banco()));
+        else if (estrago == QLatin1String("senha"))
+            cifrar(geral(), QStringLiteral("API_S"), QStringLiteral("outra"));
+        else if (estrago == QLatin1String("contribuinte"))
+            criarBanco(posto->pasta.filePath(QStringLiteral("posto.db")), "delete from contribuinte;");
+
+        for (int tique = 0; tique < 3; ++tique)
+            f->VerificarConexao(QStringLiteral("A"));
+        f->VerificarConexao(QStringLiteral("I"));
+        QVERIFY(!f->vBancoAtivo);
+        const QStringList log = logAutomacao();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith(causa), qPrintable(log[0]));
+        QVERIFY(!log[0].contains(Senha));
+        QVERIFY(!log[0].contains(QStringLiteral("outra")));
+    }
+
+    // A new cause writes its line; the end of the fault writes one more, and the same
+    // fault later is written again.
+    void causaMudaENormaliza()
+    {
+        rest.parar();
+        f->VerificarConexao(QStringLiteral("A"));
+        cifrar(banco(), QStringLiteral("PORTA"), QStringLiteral("x"));
+        f->VerificarConexao(QStringLiteral("A"));
+        f->VerificarConexao(QStringLiteral("A"));
+        rest.iniciar(posto->pasta.filePath(QStringLiteral("posto.db")), Usuario, Senha);
+        posto->gravarDados(rest.porta, Usuario, Senha);
+        f->VerificarConexao(QStringLiteral("A"));
+        f->VerificarConexao(QStringLiteral("A"));
+        QVERIFY(f->vBancoAtivo);
+        rest.parar();
+        f->VerificarConexao(QStringLiteral("A"));
+        const QStringList log = logAutomacao();
+        QCOMPARE(log.size(), 4);
+        QVERIFY(log[0].startsWith(QStringLiteral(" - Erro de Conexão ao Servidor: ")));
+        QCOMPARE(log[1], QStringLiteral(" - Servidor Não Encontrado: Config.ini [DADOS] PORTA: 'x' não é um valor inteiro válido"));
+        QCOMPARE(log[2], QStringLiteral(" - Conexão com o servidor restabelecida"));
+        QVERIFY(log[3].startsWith(QStringLiteral(" - Erro de Conexão ao Servidor: ")));
+    }
+
+    // A failed probe drops the session: the next check opens a fresh one, here on the
+    // database the settings name by then, where the old session would fail for ever.
+    void sondaFalhaAbreSessaoNova()
+    {
+        f->VerificarConexao(QStringLiteral("A"));
+        QVERIFY(f->vBancoAtivo);
+        criarBanco(posto->pasta.filePath(QStringLiteral("posto.db")),
+                   ("vacuum into '" + posto->pasta.filePath(QStringLiteral("reserva.db")) + "';").toUtf8().constData());
+        cifrar(banco(), QStringLiteral("SERVIDOR"), QStringLiteral("sqlite:reserva.db"));
+        // The open session's database loses the probe's table behind its back.
+        criarBanco(posto->pasta.filePath(QStringLiteral("posto.db")), "drop table contribuinte;");
+        f->VerificarConexao(QStringLiteral("A"));
+        QVERIFY(!f->vBancoAtivo);
+        QCOMPARE(status().last().texto, QStringLiteral(" - Servidor Não Encontrado..."));
+        QVERIFY(logAutomacao().value(0).startsWith(
+            QStringLiteral(" - Servidor Não Encontrado: Banco de dados não respondeu: ")));
+        f->VerificarConexao(QStringLiteral("A"));
+        QVERIFY(f->vBancoAtivo);
+        QCOMPARE(posto->dm.Conexao.arquivoSqlite(), posto->pasta.filePath(QStringLiteral("reserva.db")));
+    }
+
+    // A fault on every tick clears the status log at 1000 lines, as the fueling log is.
+    void logDeStatusLimitado()
+    {
+        cifrar(geral(), QStringLiteral("PORTA"), QString());
+        for (int tique = 0; tique < 2500; ++tique)
+            f->VerificarConexao(QStringLiteral("A"));
+        QVERIFY(f->MemoLog->blockCount() <= 1000);
+        QCOMPARE(status().last().texto, QStringLiteral(" - Servidor Não Encontrado..."));
+    }
+
+    // A COM port the vendor libraries cannot address is refused before anything opens it.
+    void portaSerialForaDaFaixa_data()
+    {
+        QTest::addColumn<QString>("porta");
+        QTest::addColumn<bool>("aceita");
+        QTest::newRow("99999") << "99999" << false;
+        QTest::newRow("256") << "256" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("255") << "255" << true;
+        QTest::newRow("1") << "1" << true;
+    }
+    void portaSerialForaDaFaixa()
+    {
+        QFETCH(QString, porta);
+        QFETCH(bool, aceita);
+        postoConfigurado(0, 1, porta);
+        f->btnIniciarClick();
+        QCOMPARE(f->btnIniciar->text(), aceita ? QStringLiteral("Parar") : QStringLiteral("Iniciar"));
+        QCOMPARE(adaptador->chamadas.contains(QStringLiteral("conectar 0")), aceita);
+        QCOMPARE(f->vPorta, aceita ? porta.toInt() : 0);
+        if (!aceita)
+            QCOMPARE(status(), (QList<Linha>{{QStringLiteral(" - Erro ao Iniciar o Serviço...Porta COM %1 inválida: "
+                                                             "use um número de 1 a 255").arg(porta),
+                                              LogTela::Vermelho}}));
     }
 
     void paradaFechaPortaSoDoVLTech_data()

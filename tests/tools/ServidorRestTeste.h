@@ -27,14 +27,15 @@ public:
     ~ServidorRestTeste() { parar(); }
 
     // Starts the server; the password goes through the environment, as in production.
-    void iniciar(const QString& banco, const QString& usuario, const QString& senha)
+    // Port 0 takes a free one; a given port brings a stopped server back where it was.
+    void iniciar(const QString& banco, const QString& usuario, const QString& senha, quint16 portaFixa = 0)
     {
         QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
         amb.insert("BRIMO_REST_SENHA", senha);
         processo.setProcessEnvironment(amb);
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         processo.start(QStringLiteral(BRIMO_BIN_DIR "/brimo-rest"),
-                       {"--porta", "0", "--banco", banco, "--usuario", usuario});
+                       {"--porta", QString::number(portaFixa), "--banco", banco, "--usuario", usuario});
         static const QRegularExpression linha("^brimo-rest escutando em 127\\.0\\.0\\.1:(\\d+)\\s*$");
         while (!processo.canReadLine())
             if (!processo.waitForReadyRead(30000))

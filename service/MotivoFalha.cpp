@@ -1,0 +1,29 @@
+#include "service/MotivoFalha.h"
+
+#include "base/ArquivoIni.h"
+#include "base/LogAutomacao.h"
+
+#include <QFileInfo>
+
+void MotivoFalha::falhou(const QString& linha)
+{
+    if (linha == atual_)
+        return;
+    atual_ = linha;
+    LogAutomacao::adicionar(linha);
+}
+
+void MotivoFalha::normalizou()
+{
+    if (atual_.isEmpty())
+        return;
+    atual_.clear();
+    LogAutomacao::adicionar(QStringLiteral(" - Conexão com o servidor restabelecida"));
+}
+
+QString MotivoFalha::ilegivel(const ArquivoIni& ini)
+{
+    if (ini.erroLeitura().isEmpty())
+        return {};
+    return QStringLiteral(" - %1 não pode ser lido: %2").arg(QFileInfo(ini.caminho()).fileName(), ini.erroLeitura());
+}
