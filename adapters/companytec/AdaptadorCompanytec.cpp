@@ -196,11 +196,11 @@ void AdaptadorCompanytec::alterarPreco(const RegistroComando& r)
         } catch (const std::exception& x) {
             // The concentrator has the new price but the price tables do not: the
             // client learns it at once instead of waiting while every cycle repeats it.
-            amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) { c.RETORNO = mensagemDe(x); });
+            amb_.dm.cdsEncerrante.concluir(r, [&](RegistroComando& c) { c.RETORNO = mensagemDe(x); });
             throw;
         }
     }
-    amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) { c.RETORNO = textoResultadoPreco(codigo); });
+    amb_.dm.cdsEncerrante.concluir(r, [&](RegistroComando& c) { c.RETORNO = textoResultadoPreco(codigo); });
 }
 
 void AdaptadorCompanytec::alterarPrecoNivel(const RegistroComando& r, int nivel)
@@ -211,7 +211,7 @@ void AdaptadorCompanytec::alterarPrecoNivel(const RegistroComando& r, int nivel)
         codigo = dll_.AlteraPrecoNivel(r.BICO, precoNivel(r.PRECO), int32_t(r.DECIMAL), nivel);
     } catch (const std::exception&) {
     }
-    amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) { c.RETORNO = textoResultadoPreco(codigo); });
+    amb_.dm.cdsEncerrante.concluir(r, [&](RegistroComando& c) { c.RETORNO = textoResultadoPreco(codigo); });
 }
 
 void AdaptadorCompanytec::lerEncerrante(const RegistroComando& r)
@@ -220,9 +220,9 @@ void AdaptadorCompanytec::lerEncerrante(const RegistroComando& r)
     try {
         for (int i = 0; i < LeiturasEncerrante && valor <= 0; ++i)
             valor = encerranteDaResposta(dll_.LeEncerrante2("L", r.BICO), valor);
-        amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) { c.ENCERRANTE = valor; });
+        amb_.dm.cdsEncerrante.concluir(r, [&](RegistroComando& c) { c.ENCERRANTE = valor; });
     } catch (const std::exception& x) {
-        amb_.dm.cdsEncerrante.concluir([&](RegistroComando& c) {
+        amb_.dm.cdsEncerrante.concluir(r, [&](RegistroComando& c) {
             c.ENCERRANTE = valor;
             c.RETORNO = mensagemDe(x);
         });
