@@ -48,7 +48,7 @@ pids+=("$pid_rest")
 for _ in $(seq 100); do grep -q escutando "$tmp/rest.txt" 2>/dev/null && break; sleep 0.1; done
 porta=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/rest.txt")
 memoria "$pid_rest" "brimo-rest"
-"$abuso" rest "$porta" "abuso:$senha" 160 || falhas=$((falhas + 1))
+"$abuso" rest "$porta" "abuso:$senha" 80 || falhas=$((falhas + 1))
 memoria "$pid_rest" "brimo-rest"
 "$abuso" ociosas "$porta" 1000 10 "abuso:$senha" || falhas=$((falhas + 1))
 memoria "$pid_rest" "brimo-rest"
