@@ -18,21 +18,21 @@ void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor,
             try {
                 escriturar(*r);
             } catch (const std::exception&) {
-                fila.concluir([](RegistroComando& c) { c.RETORNO = PrecoSemEscrituracao; });
+                fila.concluir(*r, [](RegistroComando& c) { c.RETORNO = PrecoSemEscrituracao; });
                 throw;
             }
         }
-        fila.concluir([&](RegistroComando& c) { c.RETORNO = res.RETORNO; });
+        fila.concluir(*r, [&](RegistroComando& c) { c.RETORNO = res.RETORNO; });
     } else if ((COMANDO == QLatin1String("1") || COMANDO == QLatin1String("2")) && vendedor.temNiveis()) {
         const QString RETORNO = vendedor.alterarPrecoNivel(*r, COMANDO.toInt());
-        fila.concluir([&](RegistroComando& c) { c.RETORNO = RETORNO; });
+        fila.concluir(*r, [&](RegistroComando& c) { c.RETORNO = RETORNO; });
     } else if (COMANDO == QLatin1String("E")) {
         double valor = -1;
         try {
             vendedor.lerEncerrante(*r, valor);
-            fila.concluir([&](RegistroComando& c) { c.ENCERRANTE = valor; });
+            fila.concluir(*r, [&](RegistroComando& c) { c.ENCERRANTE = valor; });
         } catch (const std::exception& x) {
-            fila.concluir([&](RegistroComando& c) {
+            fila.concluir(*r, [&](RegistroComando& c) {
                 c.ENCERRANTE = valor;
                 c.RETORNO = mensagemDe(x);
             });

@@ -12,57 +12,64 @@ void cortar(RegistroComando& r)
 }
 }
 
-std::optional<RegistroComando> FilaComandos::pendente() const
+std::optional<RegistroComando> FilaComandos::pendente()
 {
     std::lock_guard lk(trava_);
-    if (registro_ && registro_->PROCESSADO.isEmpty())
-        return registro_;
-    return std::nullopt;
+    if (!registro_ || !registro_->PROCESSADO.isEmpty())
+        return std::nullopt;
+    tomado_ = true;
+    return registro_;
 }
 
-void FilaComandos::concluir(const std::function<void(RegistroComando&)>& editar)
+void FilaComandos::concluir(const RegistroComando& lido, const std::function<void(RegistroComando&)>& editar)
 {
     {
         std::lock_guard lk(trava_);
-        if (!registro_)
+        if (!registro_ || registro_->identidade != lido.identidade || !registro_->PROCESSADO.isEmpty())
             return;
         editar(*registro_);
         registro_->PROCESSADO = QStringLiteral("P");
         cortar(*registro_);
     }
-    mudou_.notify_all();
+    std::lock_guard lk(travaAviso_);
+    if (aviso_)
+        aviso_();
 }
 
-void FilaComandos::postar(RegistroComando registro)
+quint64 FilaComandos::postar(RegistroComando registro)
 {
     registro.PROCESSADO.clear();
     cortar(registro);
     std::lock_guard lk(trava_);
+    registro.identidade = ++ultima_;
     registro_ = std::move(registro);
+    tomado_ = false;
+    return ultima_;
 }
 
-std::optional<RegistroComando> FilaComandos::aguardarResultado(const std::function<bool()>& continuar,
-                                                               std::chrono::milliseconds passo)
+std::optional<RegistroComando> FilaComandos::tomarResultado(quint64 identidade)
 {
-    std::unique_lock lk(trava_);
-    for (;;) {
-        if (registro_ && !registro_->PROCESSADO.isEmpty()) {
-            std::optional<RegistroComando> r = std::move(registro_);
-            registro_.reset();
-            return r;
-        }
-        lk.unlock();
-        const bool seguir = continuar();
-        lk.lock();
-        if (!seguir)
-            return std::nullopt;
-        mudou_.wait_for(lk, passo);
-    }
+    std::lock_guard lk(trava_);
+    if (!registro_ || registro_->identidade != identidade || registro_->PROCESSADO.isEmpty())
+        return std::nullopt;
+    std::optional<RegistroComando> r = std::move(registro_);
+    registro_.reset();
+    return r;
 }
 
-void FilaComandos::acordar()
+bool FilaComandos::retirar(quint64 identidade)
 {
-    mudou_.notify_all();
+    std::lock_guard lk(trava_);
+    if (!registro_ || registro_->identidade != identidade || tomado_ || !registro_->PROCESSADO.isEmpty())
+        return false;
+    registro_.reset();
+    return true;
+}
+
+void FilaComandos::aoConcluir(std::function<void()> aviso)
+{
+    std::lock_guard lk(travaAviso_);
+    aviso_ = std::move(aviso);
 }
 
 std::optional<RegistroComando> FilaComandos::registro() const

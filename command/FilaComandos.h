@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -19,40 +17,44 @@ struct RegistroComando {
     QString RETORNO;        // 500: the adapter's result text
     QString TABELA_PRECO;   // 10: the nozzle's price table (empty = product price)
     QString NRBICO;         // 10: the nozzle as the station numbers it
+    quint64 identidade = 0; // set by postar: which posting this record is
 };
 
 // The in-memory command queue cdsEncerrante: at most one record, shared by the
-// command server's connection threads and the adapters on the main thread.
-// Every access takes the queue lock; none holds it while talking to a concentrator.
+// command server's thread and the adapters on the main thread. Every access takes
+// the queue lock; none holds it while talking to a concentrator.
 class FilaComandos {
 public:
     // --- adapter side ---
-    // A copy of the pending record (a record whose PROCESSADO is empty), if any.
-    std::optional<RegistroComando> pendente() const;
-    // Edit-and-post of the result: applies 'editar' to the record, sets PROCESSADO
-    // to "P" and wakes the waiting server thread. Does nothing when the queue is empty.
-    void concluir(const std::function<void(RegistroComando&)>& editar);
+    // A copy of the pending record (a record whose PROCESSADO is empty), if any. From
+    // then on the command counts as taken by a cycle and can no longer be withdrawn.
+    std::optional<RegistroComando> pendente();
+    // Edit-and-post of the result of 'lido', the record pendente gave: applies 'editar',
+    // sets PROCESSADO to "P" and tells the server. Does nothing unless the queue still
+    // holds that very posting, unprocessed, so a result never lands on another command.
+    void concluir(const RegistroComando& lido, const std::function<void(RegistroComando&)>& editar);
 
     // --- server side ---
-    // Empties the queue and appends the record (PROCESSADO empty).
-    void postar(RegistroComando registro);
-    // Waits until the record is processed, in steps of at most 'passo', holding no lock
-    // while it waits. Returns the processed record and empties the queue, or nothing
-    // when 'continuar' said stop first (the queue is then left as it is).
-    std::optional<RegistroComando> aguardarResultado(const std::function<bool()>& continuar,
-                                                     std::chrono::milliseconds passo = std::chrono::milliseconds(100));
-    // Wakes every waiting thread so it can look at its 'continuar' condition again.
-    void acordar();
+    // Empties the queue and appends the record (PROCESSADO empty); gives its identity.
+    quint64 postar(RegistroComando registro);
+    // The processed record of that posting, taken out of the queue; nothing while it is
+    // not processed or when the queue holds another posting.
+    std::optional<RegistroComando> tomarResultado(quint64 identidade);
+    // Withdraws that posting when no cycle has taken it yet; true when withdrawn.
+    bool retirar(quint64 identidade);
+    // Called, on the adapter's thread and without the queue lock, after each concluir
+    // that completed a record. Empty to stop.
+    void aoConcluir(std::function<void()> aviso);
 
     // --- both ---
     std::optional<RegistroComando> registro() const;  // the record as it stands
     void esvaziar();
-    // Serialises the command handlers from posting a command to taking its reply.
-    std::mutex& travaSlot() { return slot_; }
 
 private:
     mutable std::mutex trava_;
-    std::condition_variable mudou_;
     std::optional<RegistroComando> registro_;
-    std::mutex slot_;
+    bool tomado_ = false;  // pendente handed the record to a cycle
+    quint64 ultima_ = 0;
+    std::mutex travaAviso_;  // held while the notice runs, so clearing it waits for it
+    std::function<void()> aviso_;
 };

@@ -1,54 +1,33 @@
 #include "command/ServidorComandos.h"
 
+#include "base/ArquivoIni.h"
 #include "base/Erro.h"
-
+#include "base/LogAutomacao.h"
+#include "base/PastaPosto.h"
 #include "base/Regional.h"
+#include "command/SoqueteNativo.h"
 #include "station/uDM.h"
 
 #include <QDeadlineTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
+#include <QStringList>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
-#include <atomic>
-#include <functional>
-#include <future>
+#include <chrono>
+#include <deque>
+#include <list>
 #include <mutex>
-#include <vector>
+#include <unordered_map>
 
-// One activation of the server: the listening thread, the connection threads and the
-// stop flag they all watch. Shared with the threads, so a handler that outlives the
-// deactivation wait never touches freed state.
-struct ServidorComandos::Ativacao {
-    std::atomic<bool> parando = false;
-    quint16 porta = 0;
-    std::unique_ptr<QThread> aceitador;
-    std::mutex trava;
-    std::vector<std::unique_ptr<QThread>> conexoes;
-
-    void recolherEncerradas()
-    {
-        std::lock_guard lk(trava);
-        std::erase_if(conexoes, [](const std::unique_ptr<QThread>& t) { return t->isFinished() && t->wait(); });
-    }
-};
+using namespace std::chrono_literals;
+using SoqueteNativo::Descritor;
+using SoqueteNativo::Situacao;
 
 namespace {
 
-// Hands each accepted socket descriptor over instead of creating the socket on the
-// listening thread: the socket must belong to the thread that serves it.
-class Escuta : public QTcpServer {
-public:
-    explicit Escuta(std::function<void(qintptr)> aoConectar) : aoConectar_(std::move(aoConectar)) {}
-
-protected:
-    void incomingConnection(qintptr descritor) override { aoConectar_(descritor); }
-
-private:
-    std::function<void(qintptr)> aoConectar_;
-};
-
-constexpr int passoMs = 100;  // how often a blocked handler looks at the stop flag
+using Relogio = std::chrono::steady_clock;
 
 // The wire is 7-bit ASCII: any other character reads and writes as '?'.
 QString deAscii(const QByteArray& bytes)
@@ -65,42 +44,6 @@ QByteArray paraAscii(const QString& texto)
     for (char32_t c : texto.toUcs4())
         b += c < 0x80 ? char(c) : '?';
     return b;
-}
-
-// One LF-terminated line, CR before the LF dropped. Nothing when the peer closes first,
-// the line is too long or the server stops. No read time-out.
-std::optional<QString> lerLinha(QTcpSocket& s, const std::atomic<bool>& parando)
-{
-    const qsizetype limite = ServidorComandos::tamanhoMaximoLinha + 2;  // the line, CR and LF
-    QByteArray buf;
-    for (;;) {
-        const qsizetype lf = buf.indexOf('\n');
-        if (lf >= 0) {
-            QByteArray linha = buf.left(lf);
-            if (linha.endsWith('\r'))
-                linha.chop(1);
-            if (linha.size() > ServidorComandos::tamanhoMaximoLinha)
-                return std::nullopt;
-            return deAscii(linha);
-        }
-        if (buf.size() >= limite || parando)
-            return std::nullopt;
-        if (s.bytesAvailable() == 0 && !s.waitForReadyRead(passoMs)) {
-            if (s.state() != QAbstractSocket::ConnectedState)
-                return std::nullopt;
-            continue;
-        }
-        buf += s.read(limite - buf.size());
-    }
-}
-
-void escreverLinha(QTcpSocket& s, const QString& texto, const std::atomic<bool>& parando)
-{
-    s.write(paraAscii(texto) + "\r\n");
-    while (s.bytesToWrite() > 0 && !parando) {
-        if (!s.waitForBytesWritten(passoMs) && s.state() != QAbstractSocket::ConnectedState)
-            return;
-    }
 }
 
 constexpr int maximoCampos = 100;
@@ -120,7 +63,408 @@ QStringList separarCampos(const QString& linha)
     return campos;
 }
 
+enum class Fase {
+    Lendo,        // no complete line yet: idle, may be closed to make room
+    Consultando,  // price command: nozzle lookup on a worker
+    NaFila,       // waiting for the queue
+    EmExecucao,   // its command is the queue's record
+    Respondendo,  // writing the reply, then closing
+};
+
+struct Conexao {
+    Descritor d = SoqueteNativo::Invalido;
+    std::unique_ptr<QSocketNotifier> leitura;
+    std::unique_ptr<QSocketNotifier> escrita;
+    QByteArray entrada;
+    QByteArray saida;
+    Relogio::time_point aceita;
+    Fase fase = Fase::Lendo;
+    std::list<quint64>::iterator ociosa;  // its place among the idle, while Lendo
+    RegistroComando comando;
+};
+
 } // namespace
+
+LimitesComandos LimitesComandos::ler()
+{
+    const ArquivoIni ini(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
+    const QString secao = QStringLiteral("POSTO");
+    LimitesComandos l;
+    l.maximoConexoes = qMax(1, ini.lerInteiro(secao, QStringLiteral("MAXIMO_CONEXOES_COMANDO"), l.maximoConexoes));
+    l.tempoLinhaSegundos = qMax(1, ini.lerInteiro(secao, QStringLiteral("TEMPO_LINHA_COMANDO"), l.tempoLinhaSegundos));
+    double teto = 0;
+    if (Regional::tentarLerNumero(ini.lerTexto(secao, QStringLiteral("PRECO_MAXIMO")), teto) && teto > 0)
+        l.precoMaximo = teto;
+    return l;
+}
+
+// All connections of one activation, served on the thread 'linha'. Workers and the
+// queue's notice reach it through 'caixa', which the stop closes first.
+class ServidorComandos::Central : public QObject {
+public:
+    struct Caixa {
+        std::mutex trava;
+        Central* destino = nullptr;
+    };
+
+    Central(Tdm& dm, const LimitesComandos& limites, Descritor escuta)
+        : dm_(dm), limites_(limites), escuta_(escuta), porta(SoqueteNativo::portaLocal(escuta))
+    {
+        caixa_->destino = this;
+        consultas_.setMaxThreadCount(1);  // lookups share one database connection anyway
+    }
+
+    ~Central() override { SoqueteNativo::fechar(escuta_); }
+
+    void iniciar()
+    {
+        aceite_ = std::make_unique<QSocketNotifier>(escuta_, QSocketNotifier::Read);
+        connect(aceite_.get(), &QSocketNotifier::activated, this, [this] { aceitar(); });
+        varredura_ = std::make_unique<QTimer>();
+        connect(varredura_.get(), &QTimer::timeout, this, [this] { varrer(); });
+        varredura_->start(1000);
+        retomada_ = std::make_unique<QTimer>();
+        retomada_->setSingleShot(true);
+        connect(retomada_.get(), &QTimer::timeout, this, [this] { aceite_->setEnabled(true); });
+        dm_.cdsEncerrante.aoConcluir([caixa = caixa_] {
+            std::lock_guard lk(caixa->trava);
+            if (Central* c = caixa->destino)
+                QMetaObject::invokeMethod(c, [c] { c->verificarFila(); }, Qt::QueuedConnection);
+        });
+    }
+
+    // Closes every connection without a reply and empties the queue.
+    void encerrar()
+    {
+        dm_.cdsEncerrante.aoConcluir({});
+        {
+            std::lock_guard lk(caixa_->trava);
+            caixa_->destino = nullptr;
+        }
+        aceite_.reset();
+        varredura_.reset();
+        retomada_.reset();
+        while (!conexoes_.empty())
+            fechar(conexoes_.begin()->first);
+        espera_.clear();
+        postagem_ = 0;
+        dono_ = 0;
+        dm_.cdsEncerrante.esvaziar();
+    }
+
+    QThread linha;
+    QThreadPool consultas_;
+    const quint16 porta;
+
+private:
+    Conexao* achar(quint64 n)
+    {
+        const auto it = conexoes_.find(n);
+        return it == conexoes_.end() ? nullptr : it->second.get();
+    }
+
+    void aceitar()
+    {
+        for (;;) {
+            const bool cheio = conexoes_.size() >= size_t(limites_.maximoConexoes);
+            if (cheio && ociosas_.empty()) {
+                aceite_->setEnabled(false);  // until a connection closes
+                return;
+            }
+            Situacao s;
+            const Descritor d = SoqueteNativo::aceitar(escuta_, s);
+            if (d == SoqueteNativo::Invalido) {
+                if (s == Situacao::SemDescritores) {
+                    if (!ociosas_.empty()) {
+                        fechar(ociosas_.front());
+                        continue;
+                    }
+                    // Nothing to give back: wait a little instead of spinning on the listener.
+                    aceite_->setEnabled(false);
+                    retomada_->start(200);
+                }
+                return;
+            }
+            // Idle connections never starve a new client: the one idle longest makes room.
+            if (cheio)
+                fechar(ociosas_.front());
+            const quint64 n = ++ultima_;
+            auto c = std::make_unique<Conexao>();
+            c->d = d;
+            c->aceita = Relogio::now();
+            c->leitura = std::make_unique<QSocketNotifier>(d, QSocketNotifier::Read);
+            connect(c->leitura.get(), &QSocketNotifier::activated, this, [this, n] { ler(n); });
+            c->ociosa = ociosas_.insert(ociosas_.end(), n);
+            conexoes_.emplace(n, std::move(c));
+        }
+    }
+
+    void ler(quint64 n)
+    {
+        char bloco[4096];
+        // A few reads per wake-up, so a client that floods cannot hold the thread.
+        for (int vez = 0; vez < 8; ++vez) {
+            Conexao* c = achar(n);
+            if (!c)
+                return;
+            Situacao s;
+            const qsizetype k = SoqueteNativo::receber(c->d, bloco, sizeof bloco, s);
+            if (s == Situacao::Bloquearia)
+                return;
+            if (s == Situacao::Falha) {
+                abandonar(n);
+                return;
+            }
+            if (s == Situacao::Fim) {
+                // Only the sending side may be closed: a command already read still runs
+                // and its reply is still written.
+                c->leitura.reset();
+                if (c->fase == Fase::Lendo)
+                    fechar(n);
+                return;
+            }
+            if (c->fase != Fase::Lendo)
+                continue;  // one line per connection; the rest is not read as a command
+            c->entrada.append(bloco, k);
+            const qsizetype lf = c->entrada.indexOf('\n');
+            if (lf >= 0) {
+                linhaCompleta(n, *c, c->entrada.left(lf));
+                return;
+            }
+            if (c->entrada.size() >= tamanhoMaximoLinha + 2)  // the line and its CR, still no LF
+                fechar(n);
+        }
+    }
+
+    void linhaCompleta(quint64 n, Conexao& c, QByteArray linha)
+    {
+        ociosas_.erase(c.ociosa);
+        c.fase = Fase::Respondendo;
+        c.entrada.clear();
+        if (linha.endsWith('\r'))
+            linha.chop(1);
+        if (linha.size() > tamanhoMaximoLinha) {
+            fechar(n);
+            return;
+        }
+        const QString texto = deAscii(linha);
+        if (texto == QLatin1String("CONEXAO"))
+            c.saida = "OK\r\n";
+        const QStringList campos = separarCampos(texto);
+        const auto campo = [&campos](int i) { return campos.value(i - 1); };
+        const QString codigo = campo(1);
+        RegistroComando r;
+        r.COMANDO = codigo;
+        if (codigo == QLatin1String("E")) {
+            r.BICO = campo(2);
+            enfileirar(n, c, r);
+            return;
+        }
+        if (codigo == QLatin1String("P") || codigo == QLatin1String("1") || codigo == QLatin1String("2")) {
+            int nrBico = 0;
+            int decimais = 0;
+            // A field that does not convert ends the handling without a reply.
+            if (!Regional::tentarLerInteiro(campo(2), nrBico) || !Regional::tentarLerNumero(campo(3), r.PRECO)
+                || !Regional::tentarLerInteiro(campo(4), decimais)) {
+                responder(n, c);
+                return;
+            }
+            if (!(r.PRECO > 0 && r.PRECO <= limites_.precoMaximo)) {
+                // The wire is 7-bit ASCII, hence no accents.
+                c.saida = paraAscii(QStringLiteral("Preco recusado: %1 nao e maior que zero e ate %2")
+                                        .arg(campo(3), Regional::numeroGeral(limites_.precoMaximo)))
+                          + "\r\n";
+                responder(n, c);
+                return;
+            }
+            r.DECIMAL = static_cast<quint8>(decimais);
+            r.NRBICO = campo(2);
+            consultar(n, c, r, nrBico);
+            return;
+        }
+        responder(n, c);
+    }
+
+    // The nozzle lookup waits for the database lock, so it runs on a worker.
+    void consultar(quint64 n, Conexao& c, RegistroComando r, int nrBico)
+    {
+        c.fase = Fase::Consultando;
+        consultas_.start([caixa = caixa_, &dm = dm_, n, r, nrBico]() mutable {
+            bool ok = true;
+            try {
+                auto lk = dm.travar();
+                Consulta& q = dm.sqlPrecoCelular;
+                q.fechar();
+                q.texto(QStringLiteral("NRBICO"), Regional::formatarNumero(QStringLiteral("000"), nrBico));
+                q.abrir();
+                r.BICO = q.campoTexto(QStringLiteral("NRBICO_CONCENTRADOR"));
+                r.TABELA_PRECO = q.campoTexto(QStringLiteral("TABELA_PRECO")).trimmed();
+            } catch (...) {
+                ok = false;
+            }
+            std::lock_guard lk(caixa->trava);
+            if (Central* c = caixa->destino)
+                QMetaObject::invokeMethod(c, [c, n, r, ok] { c->consultado(n, r, ok); }, Qt::QueuedConnection);
+        });
+    }
+
+    void consultado(quint64 n, const RegistroComando& r, bool ok)
+    {
+        Conexao* c = achar(n);
+        if (!c || c->fase != Fase::Consultando)
+            return;
+        if (ok)
+            enfileirar(n, *c, r);
+        else
+            responder(n, *c);
+    }
+
+    void enfileirar(quint64 n, Conexao& c, const RegistroComando& r)
+    {
+        c.comando = r;
+        c.fase = Fase::NaFila;
+        espera_.push_back(n);
+        despachar();
+    }
+
+    // One command in the queue at a time; the next waits until its reply is taken.
+    void despachar()
+    {
+        while (postagem_ == 0 && !espera_.empty()) {
+            const quint64 n = espera_.front();
+            espera_.pop_front();
+            if (Conexao* c = achar(n)) {
+                c->fase = Fase::EmExecucao;
+                dono_ = n;
+                postagem_ = dm_.cdsEncerrante.postar(c->comando);
+            }
+        }
+    }
+
+    void verificarFila()
+    {
+        if (postagem_ == 0)
+            return;
+        const auto feito = dm_.cdsEncerrante.tomarResultado(postagem_);
+        if (!feito) {
+            const auto r = dm_.cdsEncerrante.registro();
+            if (r && r->identidade == postagem_)
+                return;  // still pending
+            // Someone else emptied the queue: this command has no result coming.
+            postagem_ = 0;
+            fechar(std::exchange(dono_, 0));
+            despachar();
+            return;
+        }
+        postagem_ = 0;
+        if (Conexao* c = achar(dono_)) {
+            c->saida = paraAscii(feito->COMANDO == QLatin1String("E") ? Regional::numeroGeral(feito->ENCERRANTE)
+                                                                       : feito->RETORNO)
+                       + "\r\n";
+            responder(dono_, *c);
+        }
+        dono_ = 0;
+        despachar();
+    }
+
+    // A reset or failed connection: its command leaves the queue unless a cycle took it.
+    void abandonar(quint64 n)
+    {
+        Conexao* c = achar(n);
+        bool retirado = false;
+        if (c->fase == Fase::NaFila) {
+            std::erase(espera_, n);
+            retirado = true;
+        } else if (c->fase == Fase::EmExecucao) {
+            dono_ = 0;
+            if (dm_.cdsEncerrante.retirar(postagem_)) {
+                postagem_ = 0;
+                retirado = true;
+            }
+        }
+        if (retirado) {
+            const RegistroComando& r = c->comando;
+            LogAutomacao::adicionar(QStringLiteral(" - Comando %1 do bico %2 retirado da fila: o cliente "
+                                                   "desconectou antes da execução")
+                                        .arg(r.COMANDO, r.NRBICO.isEmpty() ? r.BICO : r.NRBICO));
+        }
+        fechar(n);
+        despachar();
+    }
+
+    void responder(quint64 n, Conexao& c)
+    {
+        c.fase = Fase::Respondendo;
+        escrever(n);
+    }
+
+    void escrever(quint64 n)
+    {
+        Conexao* c = achar(n);
+        if (!c)
+            return;
+        while (!c->saida.isEmpty()) {
+            Situacao s;
+            const qsizetype k = SoqueteNativo::enviar(c->d, c->saida.constData(), c->saida.size(), s);
+            if (s == Situacao::Bloquearia) {
+                if (!c->escrita) {
+                    c->escrita = std::make_unique<QSocketNotifier>(c->d, QSocketNotifier::Write);
+                    connect(c->escrita.get(), &QSocketNotifier::activated, this, [this, n] { escrever(n); });
+                }
+                return;
+            }
+            if (s == Situacao::Falha)
+                break;
+            c->saida.remove(0, k);
+        }
+        fechar(n);
+    }
+
+    void fechar(quint64 n)
+    {
+        const auto it = conexoes_.find(n);
+        if (it == conexoes_.end())
+            return;
+        Conexao& c = *it->second;
+        if (c.fase == Fase::Lendo)
+            ociosas_.erase(c.ociosa);
+        c.leitura.reset();
+        c.escrita.reset();
+        // What the client sent beyond its line is read away first: closing over unread
+        // bytes would reset the connection and could cost the client its reply.
+        char bloco[4096];
+        Situacao s = Situacao::Ok;
+        for (int vez = 0; vez < 8 && s == Situacao::Ok; ++vez)
+            SoqueteNativo::receber(c.d, bloco, sizeof bloco, s);
+        SoqueteNativo::fechar(c.d);
+        conexoes_.erase(it);
+        if (aceite_ && !aceite_->isEnabled() && !retomada_->isActive())
+            aceite_->setEnabled(true);
+    }
+
+    void varrer()
+    {
+        const auto limite = std::chrono::seconds(limites_.tempoLinhaSegundos);
+        const auto agora = Relogio::now();
+        while (!ociosas_.empty() && agora - achar(ociosas_.front())->aceita >= limite)
+            fechar(ociosas_.front());
+        verificarFila();  // also catches a notice that came before anything was posted
+    }
+
+    Tdm& dm_;
+    const LimitesComandos limites_;
+    const Descritor escuta_;
+    std::shared_ptr<Caixa> caixa_ = std::make_shared<Caixa>();
+    std::unique_ptr<QSocketNotifier> aceite_;
+    std::unique_ptr<QTimer> varredura_;
+    std::unique_ptr<QTimer> retomada_;
+    quint64 ultima_ = 0;
+    std::unordered_map<quint64, std::unique_ptr<Conexao>> conexoes_;
+    std::list<quint64> ociosas_;  // connections without a complete line, oldest first
+    std::deque<quint64> espera_;  // connections whose command waits for the queue
+    quint64 postagem_ = 0;        // identity of the command in the queue, 0 = none
+    quint64 dono_ = 0;            // the connection waiting for it, 0 = nobody any more
+};
 
 ServidorComandos::ServidorComandos(Tdm& dm, QObject* parent) : QObject(parent), dm_(dm) {}
 
@@ -131,128 +475,44 @@ ServidorComandos::~ServidorComandos()
 
 void ServidorComandos::ativar(const QHostAddress& endereco, quint16 porta)
 {
-    if (ativacao_)
+    if (central_)
         return;
-    auto a = std::make_shared<Ativacao>();
-    std::promise<QString> escutando;  // empty when listening, else why not
-    std::future<QString> resultado = escutando.get_future();
-    Tdm& dm = dm_;
-    // The promise travels with the thread: set_value may still be running when ativar returns.
-    a->aceitador.reset(QThread::create([&dm, a, endereco, porta, escutando = std::move(escutando)]() mutable {
-        Escuta servidor([&dm, &a](qintptr descritor) {
-            std::unique_ptr<QThread> t(QThread::create([&dm, a, descritor] { atender(dm, *a, descritor); }));
-            t->start();
-            std::lock_guard lk(a->trava);
-            a->conexoes.push_back(std::move(t));
-        });
-        servidor.setListenBacklogSize(128);
-        const bool ok = servidor.listen(endereco, porta);
-        a->porta = servidor.serverPort();
-        escutando.set_value(ok ? QString() : servidor.errorString());
-        if (!ok)
-            return;
-        while (!a->parando) {
-            servidor.waitForNewConnection(passoMs);
-            a->recolherEncerradas();
-        }
-    }));
-    a->aceitador->start();
-    const QString falha = resultado.get();
-    if (!falha.isEmpty()) {
-        a->aceitador->wait();
-        throw Erro(QStringLiteral("Não foi possível escutar em %1:%2: %3")
-                       .arg(endereco.toString()).arg(porta).arg(falha));
-    }
-    ativacao_ = std::move(a);
+    const LimitesComandos limites = LimitesComandos::ler();
+    QString erro;
+    const Descritor escuta = SoqueteNativo::escutar(endereco, porta, 128, erro);
+    if (escuta == SoqueteNativo::Invalido)
+        throw Erro(QStringLiteral("Não foi possível escutar em %1:%2: %3").arg(endereco.toString()).arg(porta).arg(erro));
+    auto c = std::make_unique<Central>(dm_, limites, escuta);
+    c->moveToThread(&c->linha);
+    c->linha.start();
+    Central* p = c.get();
+    QMetaObject::invokeMethod(p, [p] { p->iniciar(); }, Qt::BlockingQueuedConnection);
+    central_ = std::move(c);
 }
 
 void ServidorComandos::desativar()
 {
-    if (!ativacao_)
+    if (!central_)
         return;
-    const std::shared_ptr<Ativacao> a = std::move(ativacao_);
+    const std::unique_ptr<Central> c = std::move(central_);
     const QDeadlineTimer prazo(esperaDesativacaoMs);
-    a->parando = true;
-    dm_.cdsEncerrante.acordar();
-    a->aceitador->wait();  // closes the listening socket on its way out
-    std::lock_guard lk(a->trava);
-    for (auto& t : a->conexoes) {
-        // A handler still stuck past the deadline is left to end on its own.
-        if (!t->wait(prazo))
-            t.release();
-    }
-    a->conexoes.clear();
+    Central* p = c.get();
+    QThread* aqui = QThread::currentThread();
+    QMetaObject::invokeMethod(p, [p, aqui] {
+        p->encerrar();
+        p->moveToThread(aqui);
+    }, Qt::BlockingQueuedConnection);
+    c->linha.quit();
+    c->linha.wait();
+    c->consultas_.waitForDone(int(qMax<qint64>(0, prazo.remainingTime())));
 }
 
 bool ServidorComandos::ativo() const
 {
-    return ativacao_ != nullptr;
+    return central_ != nullptr;
 }
 
 quint16 ServidorComandos::porta() const
 {
-    return ativacao_ ? ativacao_->porta : 0;
-}
-
-std::optional<RegistroComando> ServidorComandos::montarComando(Tdm& dm, const QStringList& campos)
-{
-    const auto campo = [&campos](int n) { return n <= campos.size() ? campos[n - 1] : QString(); };
-    const QString codigo = campo(1);
-    RegistroComando r;
-    r.COMANDO = codigo;
-    if (codigo == QLatin1String("P") || codigo == QLatin1String("1") || codigo == QLatin1String("2")) {
-        const int nrBico = Regional::lerInteiro(campo(2));
-        r.PRECO = Regional::lerNumero(campo(3));
-        r.DECIMAL = static_cast<quint8>(Regional::lerInteiro(campo(4)));
-        r.NRBICO = campo(2);
-        auto lk = dm.travar();
-        Consulta& q = dm.sqlPrecoCelular;
-        q.fechar();
-        q.texto(QStringLiteral("NRBICO"), Regional::formatarNumero(QStringLiteral("000"), nrBico));
-        q.abrir();
-        r.BICO = q.campoTexto(QStringLiteral("NRBICO_CONCENTRADOR"));
-        r.TABELA_PRECO = q.campoTexto(QStringLiteral("TABELA_PRECO")).trimmed();
-        return r;
-    }
-    if (codigo == QLatin1String("E")) {
-        r.BICO = campo(2);
-        return r;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> ServidorComandos::executar(Tdm& dm, const Ativacao& a, const RegistroComando& comando)
-{
-    FilaComandos& fila = dm.cdsEncerrante;
-    std::lock_guard slot(fila.travaSlot());
-    if (a.parando)
-        return std::nullopt;
-    fila.postar(comando);
-    const auto feito = fila.aguardarResultado([&a] { return !a.parando; });
-    if (!feito)
-        return std::nullopt;
-    if (comando.COMANDO == QLatin1String("E"))
-        return Regional::numeroGeral(feito->ENCERRANTE);
-    return feito->RETORNO;
-}
-
-void ServidorComandos::atender(Tdm& dm, Ativacao& a, qintptr descritor)
-{
-    QTcpSocket s;
-    if (!s.setSocketDescriptor(descritor))
-        return;
-    // Any failure ends the handling without a reply; the socket closes on the way out.
-    try {
-        const auto linha = lerLinha(s, a.parando);
-        if (!linha)
-            return;
-        if (*linha == QLatin1String("CONEXAO"))
-            escreverLinha(s, QStringLiteral("OK"), a.parando);
-        const auto comando = montarComando(dm, separarCampos(*linha));
-        if (!comando)
-            return;
-        if (const auto resposta = executar(dm, a, *comando))
-            escreverLinha(s, *resposta, a.parando);
-    } catch (...) {
-    }
+    return central_ ? central_->porta : 0;
 }

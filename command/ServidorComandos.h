@@ -3,16 +3,25 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QStringList>
 
 #include <memory>
-#include <optional>
 
 class Tdm;
 
+// Settings of the command port, ConfigGeral.ini section "POSTO", read at each activation.
+struct LimitesComandos {
+    int maximoConexoes = 100;      // MAXIMO_CONEXOES_COMANDO: open connections at once
+    int tempoLinhaSegundos = 30;   // TEMPO_LINHA_COMANDO: to send a complete line
+    double precoMaximo = 99.999;   // PRECO_MAXIMO: highest unit price a command may set
+
+    static LimitesComandos ler();
+};
+
 // The command server IdTCPServer1: one command line per TCP connection, answered once
 // the poll cycle's adapter has executed it through the queue cdsEncerrante.
-// Each connection is served on a thread of its own with a blocking socket.
+// All connections are served without blocking on one thread of the server's own; only
+// a complete price command line gets a worker, for its nozzle lookup. Commands reach
+// the queue one at a time, in the order their lines were complete.
 class ServidorComandos : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +33,8 @@ public:
     // repeated start never binds twice. Raises Erro when the address cannot be bound.
     void ativar(const QHostAddress& endereco = QHostAddress(QStringLiteral("127.0.0.1")),
                 quint16 porta = 5088);
-    // Stops listening, ends the open connections without a reply and waits at most
-    // 20000 ms for their handlers.
+    // Stops listening, closes the open connections without a reply, empties the queue
+    // and waits at most 20000 ms for the nozzle lookups under way.
     void desativar();
     bool ativo() const;
     quint16 porta() const;  // the bound port while active (useful after binding port 0)
@@ -34,15 +43,8 @@ public:
     static constexpr int esperaDesativacaoMs = 20000;
 
 private:
-    struct Ativacao;
-
-    static void atender(Tdm& dm, Ativacao& a, qintptr descritor);
-    // The queue record for a command line, or nothing when the line holds no command.
-    // Raises on a field that does not convert or a failed nozzle lookup.
-    static std::optional<RegistroComando> montarComando(Tdm& dm, const QStringList& campos);
-    // Posts the command and waits for its result; nothing when the server stops first.
-    static std::optional<QString> executar(Tdm& dm, const Ativacao& a, const RegistroComando& comando);
+    class Central;
 
     Tdm& dm_;
-    std::shared_ptr<Ativacao> ativacao_;
+    std::unique_ptr<Central> central_;
 };

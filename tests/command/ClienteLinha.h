@@ -4,6 +4,12 @@
 #include <QByteArray>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -35,6 +41,63 @@ inline Resposta enviarLinha(quint16 porta, const QByteArray& bytes, int esperaMs
     return r;
 }
 
+// Plain sockets for what Qt's cannot do: close only the sending side, or reset.
+// A connected blocking socket to the command port, or -1.
+inline int conectarNativo(quint16 porta)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(porta);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        return s;
+    if (s >= 0)
+        ::close(s);
+    return -1;
+}
+
+// Everything the server writes until it closes; 'fechou' false when it still had not
+// closed after 'esperaMs'.
+inline Resposta lerAteFechar(int s, int esperaMs = 30000)
+{
+    Resposta r;
+    r.conectou = true;
+    char bloco[4096];
+    for (;;) {
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, esperaMs) <= 0)
+            return r;
+        const ssize_t n = recv(s, bloco, sizeof bloco, 0);
+        if (n <= 0) {
+            r.fechou = true;
+            return r;
+        }
+        r.dados.append(bloco, n);
+    }
+}
+
+// Sends the bytes and closes the sending side at once, as `nc -N` does.
+inline Resposta enviarMeiaConexao(quint16 porta, const QByteArray& bytes)
+{
+    const int s = conectarNativo(porta);
+    if (s < 0)
+        return {};
+    ::send(s, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    ::shutdown(s, SHUT_WR);
+    const Resposta r = lerAteFechar(s);
+    ::close(s);
+    return r;
+}
+
+// Closes with a reset instead of an orderly close.
+inline void resetar(int s)
+{
+    const linger l{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(s);
+}
+
 // Plays the adapter on its own thread: takes each pending command, keeps a copy and
 // marks it processed with what 'responder' writes into it.
 class ConsumidorTeste {
@@ -63,7 +126,7 @@ private:
                     std::lock_guard lk(trava_);
                     recebidos_.push_back(*r);
                 }
-                fila_.concluir(responder_);
+                fila_.concluir(*r, responder_);
             } else {
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             }

@@ -1,4 +1,6 @@
+#include "base/ArquivoIni.h"
 #include "base/Erro.h"
+#include "base/LogAutomacao.h"
 #include "base/PastaPosto.h"
 #include "command/ServidorComandos.h"
 #include "station/BancoPosto.h"
@@ -17,6 +19,17 @@
 // the demo station in a real SQLite file for the nozzle lookup.
 class TstServidorComandos : public QObject {
     Q_OBJECT
+
+    static int threadsDoProcesso()
+    {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("Threads:"))
+                return l.mid(8).trimmed().toInt();
+        return -1;
+    }
 
     void executarSql(const QString& sql)
     {
@@ -161,7 +174,7 @@ private slots:
         RegistroComando antes;
         antes.BICO = QStringLiteral("anterior");
         dm.cdsEncerrante.postar(antes);
-        dm.cdsEncerrante.concluir([](RegistroComando& r) { r.RETORNO = QStringLiteral("feito"); });
+        dm.cdsEncerrante.concluir(*dm.cdsEncerrante.registro(), [](RegistroComando& r) { r.RETORNO = QStringLiteral("feito"); });
 
         const Resposta r = enviarLinha(porta, linha);
         QVERIFY(r.conectou);
@@ -217,7 +230,7 @@ private slots:
 
     void paradaSemResposta()
     {
-        // No adapter consumes: one client waits for its reply, the other for the slot.
+        // No adapter consumes: one client waits for its reply, the other for the queue.
         ServidorComandos outro(dm);
         outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         QVERIFY(outro.ativo());
@@ -230,7 +243,7 @@ private slots:
             }));
             threads.back()->start();
         }
-        QTRY_VERIFY(dm.cdsEncerrante.pendente());
+        QTRY_VERIFY(dm.cdsEncerrante.registro());
         outro.desativar();
         QVERIFY(!outro.ativo());
         for (auto& t : threads)
@@ -240,10 +253,151 @@ private slots:
             QVERIFY(r.fechou);
             QVERIFY(r.dados.isEmpty());
         }
-        // The waiting command stays in the queue; the next command replaces it.
-        const auto resto = dm.cdsEncerrante.pendente();
-        QVERIFY(resto);
-        QVERIFY(resto->BICO == QLatin1String("1") || resto->BICO == QLatin1String("2"));
+        // Nothing of the stopped service is left for a later cycle to run.
+        QVERIFY(!dm.cdsEncerrante.registro());
+    }
+
+    // A client that closes its sending side right after its line still gets the reply,
+    // and its command runs.
+    void meiaConexao_data()
+    {
+        QTest::addColumn<QByteArray>("linha");
+        QTest::addColumn<QByteArray>("resposta");
+        QTest::newRow("encerrante") << QByteArray("|E|7|\n") << QByteArray("7\r\n");
+        QTest::newRow("preco") << QByteArray("|P|1|5,899|3|\r\n") << QByteArray("alterado\r\n");
+        QTest::newRow("conexao") << QByteArray("CONEXAO\n") << QByteArray("OK\r\n");
+    }
+    void meiaConexao()
+    {
+        QFETCH(QByteArray, linha);
+        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) {
+            r.ENCERRANTE = r.BICO.toInt();
+            r.RETORNO = QStringLiteral("alterado");
+        });
+        const Resposta r = enviarMeiaConexao(porta, linha);
+        QVERIFY(r.fechou);
+        QTEST(r.dados, "resposta");
+    }
+
+    // A price that converts but is no price is refused with a reply and never queued.
+    void precoRecusado_data()
+    {
+        QTest::addColumn<QByteArray>("linha");
+        QTest::addColumn<QByteArray>("resposta");
+        const auto recusa = [](const QByteArray& preco, const char* teto = "99,999") {
+            return "Preco recusado: " + preco + " nao e maior que zero e ate " + teto + "\r\n";
+        };
+        QTest::newRow("zero") << QByteArray("|P|1|0|3|\n") << recusa("0");
+        QTest::newRow("zero com virgula") << QByteArray("|1|1|0,000|3|\n") << recusa("0,000");
+        QTest::newRow("negativo") << QByteArray("|P|1|-5,5|3|\n") << recusa("-5,5");
+        QTest::newRow("1e308") << QByteArray("|2|1|1e308|3|\n") << recusa("1e308");
+        QTest::newRow("10^20") << QByteArray("|P|1|100000000000000000000|3|\n") << recusa("100000000000000000000");
+        QTest::newRow("acima do teto") << QByteArray("|P|1|99,9991|3|\n") << recusa("99,9991");
+    }
+    void precoRecusado()
+    {
+        QFETCH(QByteArray, linha);
+        std::vector<RegistroComando> recebidos;
+        {
+            ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.RETORNO = QStringLiteral("ok"); });
+            const Resposta r = enviarLinha(porta, linha);
+            QVERIFY(r.fechou);
+            QTEST(r.dados, "resposta");
+            // The port is still in order: the ceiling itself is a price.
+            QCOMPARE(enviarLinha(porta, "|P|1|99,999|3|\n").dados, QByteArray("ok\r\n"));
+            recebidos = adaptador.recebidos();
+        }
+        QCOMPARE(recebidos.size(), size_t(1));
+        QCOMPARE(recebidos.front().PRECO, 99.999);
+    }
+
+    // An adapter still busy with a command the queue no longer holds (the service was
+    // stopped and started meanwhile) cannot answer the new client with that result.
+    void resultadoSoDoProprioRegistro()
+    {
+        ServidorComandos outro(dm);
+        outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        Resposta primeiro;
+        std::unique_ptr<QThread> t(QThread::create([&] { primeiro = enviarLinha(outro.porta(), "|E|1|\n"); }));
+        t->start();
+        QTRY_VERIFY(dm.cdsEncerrante.registro());
+        const RegistroComando antigo = *dm.cdsEncerrante.pendente();  // a cycle takes it
+        outro.desativar();
+        QVERIFY(t->wait());
+        QVERIFY(primeiro.dados.isEmpty());
+
+        outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        Resposta segundo;
+        t.reset(QThread::create([&] { segundo = enviarLinha(outro.porta(), "|E|2|\n"); }));
+        t->start();
+        QTRY_VERIFY(dm.cdsEncerrante.registro());
+        dm.cdsEncerrante.concluir(antigo, [](RegistroComando& r) { r.ENCERRANTE = 111; });
+        const auto novo = dm.cdsEncerrante.pendente();
+        QVERIFY(novo);  // its own command is still there to be sent
+        QCOMPARE(novo->BICO, QStringLiteral("2"));
+        dm.cdsEncerrante.concluir(*novo, [](RegistroComando& r) { r.ENCERRANTE = 222; });
+        QVERIFY(t->wait());
+        QCOMPARE(segundo.dados, QByteArray("222\r\n"));
+    }
+
+    // Clients that reset before a cycle took their command leave nothing behind: the
+    // next client is served at the next cycle, and each withdrawal is logged once.
+    void clientesAbandonados()
+    {
+        QFile::remove(LogAutomacao::caminho());
+        std::vector<int> abandonados;
+        for (int i = 0; i < 20; ++i) {
+            abandonados.push_back(conectarNativo(porta));
+            const QByteArray linha = QStringLiteral("|E|%1|\n").arg(100 + i).toLatin1();
+            ::send(abandonados.back(), linha.constData(), size_t(linha.size()), MSG_NOSIGNAL);
+        }
+        // Once this is answered, the server has read every line sent before it.
+        QCOMPARE(enviarLinha(porta, "CONEXAO\n").dados, QByteArray("OK\r\n"));
+        QVERIFY(dm.cdsEncerrante.registro());  // the first one is in the queue
+        for (int s : abandonados)
+            resetar(s);
+        QTRY_VERIFY(!dm.cdsEncerrante.registro());
+
+        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
+        QCOMPARE(enviarLinha(porta, "|E|7|\n").dados, QByteArray("7\r\n"));
+        QCOMPARE(adaptador.recebidos().size(), size_t(1));
+        QFile log(LogAutomacao::caminho());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = log.readAll().split('\n');
+        QCOMPARE(linhas.count(QByteArray()), 1);
+        QCOMPARE(linhas.size(), 21);
+        QVERIFY(linhas[0].contains(" - Comando E do bico 100 retirado da fila"));
+    }
+
+    // Idle connections hold no thread, at most the cap of them stays open (the one idle
+    // longest makes room), the time-out closes them, and a real client is served all along.
+    void conexoesOciosas()
+    {
+        ArquivoIni geral(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
+        geral.gravarInteiro(QStringLiteral("POSTO"), QStringLiteral("MAXIMO_CONEXOES_COMANDO"), 20);
+        geral.gravarInteiro(QStringLiteral("POSTO"), QStringLiteral("TEMPO_LINHA_COMANDO"), 3);
+        ServidorComandos outro(dm);
+        outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QFile::remove(geral.caminho());
+
+        const int threadsAntes = threadsDoProcesso();
+        std::vector<int> ociosas;
+        for (int i = 0; i < 60; ++i) {
+            ociosas.push_back(conectarNativo(outro.porta()));
+            ::send(ociosas.back(), "|E|", 3, MSG_NOSIGNAL);  // never a complete line
+        }
+        QCOMPARE(enviarLinha(outro.porta(), "CONEXAO\n", 5000).dados, QByteArray("OK\r\n"));
+        QCOMPARE(threadsDoProcesso(), threadsAntes);
+        // The oldest ones were closed to make room (before the reply above was written),
+        // the newest are still open.
+        for (int i = 0; i < 40; ++i)
+            QVERIFY2(lerAteFechar(ociosas[size_t(i)], 0).fechou, qPrintable(QString::number(i)));
+        QVERIFY(!lerAteFechar(ociosas.back(), 0).fechou);
+        // The time-out closes the rest.
+        for (int i = 40; i < 60; ++i)
+            QVERIFY(lerAteFechar(ociosas[size_t(i)], 10000).fechou);
+        for (int s : ociosas)
+            ::close(s);
     }
 
     void somenteLoopback()

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(linhasCom(causa), 1);
         QCOMPARE(gravados(), antes);
 
-        portao_.iniciar(portaoDb(), Usuario, Senha, porta_);
+        portao_.iniciar(portaoDb(), Usuario, Senha, {}, 0, porta_);
         QTRY_VERIFY_WITH_TIMEOUT(gravados() > antes, 20000);
         QCOMPARE(linhasCom(Restabelecida), 1);
     }

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/resource.h>
 
 inline void criarBanco(const QString& arquivo, const char* script)
 {
@@ -27,15 +28,22 @@ public:
     ~ServidorRestTeste() { parar(); }
 
     // Starts the server; the password goes through the environment, as in production.
+    // 'extras' are further options; 'descritores' > 0 is the child's descriptor limit.
     // Port 0 takes a free one; a given port brings a stopped server back where it was.
-    void iniciar(const QString& banco, const QString& usuario, const QString& senha, quint16 portaFixa = 0)
+    void iniciar(const QString& banco, const QString& usuario, const QString& senha,
+                 const QStringList& extras = {}, int descritores = 0, quint16 portaFixa = 0)
     {
+        if (descritores > 0)
+            processo.setChildProcessModifier([descritores] {
+                const rlimit lim{rlim_t(descritores), rlim_t(descritores)};
+                setrlimit(RLIMIT_NOFILE, &lim);
+            });
         QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
         amb.insert("BRIMO_REST_SENHA", senha);
         processo.setProcessEnvironment(amb);
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         processo.start(QStringLiteral(BRIMO_BIN_DIR "/brimo-rest"),
-                       {"--porta", QString::number(portaFixa), "--banco", banco, "--usuario", usuario});
+                       QStringList{"--porta", QString::number(portaFixa), "--banco", banco, "--usuario", usuario} + extras);
         static const QRegularExpression linha("^brimo-rest escutando em 127\\.0\\.0\\.1:(\\d+)\\s*$");
         while (!processo.canReadLine())
             if (!processo.waitForReadyRead(30000))

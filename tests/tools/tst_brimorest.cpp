@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray senha = "s3nh@-Secreta";
@@ -76,6 +79,17 @@ class TstBrimoRest : public QObject {
 private:
     QTemporaryDir dir_;
     ServidorRestTeste servidor_;
+    ServidorRestTeste limitado_;  // small limits, so the tests reach them quickly
+
+    // User and system CPU time of a process so far.
+    static qint64 tempoDeCpuMs(qint64 pid)
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> campos = f.readAll().split(')').value(1).split(' ');
+        return (campos.value(12).toLongLong() + campos.value(13).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+    }
 
     void contagemInalterada()
     {
@@ -92,6 +106,8 @@ private slots:
                    "create table T (ID integer, NOME text);"
                    "insert into T values (1, 'um'), (2, 'dois'), (3, 'três');");
         servidor_.iniciar(dir_.filePath("central.db"), "posto", senha);
+        limitado_.iniciar(dir_.filePath("central.db"), "posto", senha,
+                          {"--limite-ms", "3000", "--maximo-linhas", "1000", "--maximo-bytes", "100000"});
     }
 
     void semCredenciaisValidas401_data()
@@ -164,6 +180,10 @@ private slots:
         QTest::newRow("Content-Length inválido")
             << QByteArray("POST " + sel + " HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << 400;
         QTest::newRow("cabeçalho sem fim") << QByteArray("POST / HTTP/1.1\r\nX: " + QByteArray(20000, 'a')) << 400;
+        QTest::newRow("cabeçalho grande inteiro")
+            << requisicao(base + "eco", R"({"eco":"x"})", "X: " + QByteArray(20000, 'a') + "\r\n") << 400;
+        QTest::newRow("NUL no comando")
+            << requisicao(sel, R"({"sql": "select 1\u0000; delete from T"})") << 400;
         QTest::newRow("corpo acima de 1 MiB")
             << QByteArray("POST " + sel + " HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n") << 413;
         QTest::newRow("chunked")
@@ -215,6 +235,68 @@ private slots:
         const QJsonObject o = QJsonDocument::fromJson(corpo).object();
         QCOMPARE(o["colunas"].toArray(), QJsonArray({"NOME"}));
         QCOMPARE(o["linhas"].toArray(), QJsonArray({QJsonArray({"três"})}));
+    }
+
+    // A query beyond the time, rows or bytes of an answer gets a clear error, and the
+    // server goes on answering.
+    void limitesDaConsulta_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("erro");
+        QTest::newRow("valor enorme") << QByteArray("select randomblob(900000000)") << "bytes";
+        QTest::newRow("zeroblob enorme") << QByteArray("select zeroblob(900000000)") << "bytes";
+        QTest::newRow("bytes somados") << QByteArray("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                                     "limit 90) select randomblob(2000) from c") << "bytes";
+        QTest::newRow("linhas") << QByteArray("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                              "select x from c") << "linhas";
+        QTest::newRow("sem fim") << QByteArray("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                               "select max(x) from c") << "ms";
+    }
+    void limitesDaConsulta()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, erro);
+        const RespostaHttp r = enviar(limitado_.porta, selecionar(sql));
+        QCOMPARE(r.status, 500);
+        QVERIFY2(jsonDe(r)["erro"].toString().contains(erro), r.corpo.constData());
+        // Within the limits a query is answered in full.
+        const RespostaHttp ok = enviar(limitado_.porta, selecionar("with recursive c(x) as (select 1 union all "
+                                                                   "select x + 1 from c limit 100) select x from c"));
+        QCOMPARE(ok.status, 200);
+        QCOMPARE(jsonDe(ok)["linhas"].toArray().size(), 100);
+    }
+
+    // The echo is answered while a select runs.
+    void ecoDuranteConsulta()
+    {
+        QTcpSocket longa;
+        longa.connectToHost(QHostAddress::LocalHost, limitado_.porta);
+        QVERIFY(longa.waitForConnected(30000));
+        longa.write(selecionar("with recursive c(x) as (select 1 union all select x + 1 from c) select max(x) from c"));
+        QVERIFY(longa.waitForBytesWritten(30000));
+        QTest::qWait(200);  // let the select start
+        QCOMPARE(enviar(limitado_.porta, requisicao(base + "eco", R"({"eco":"ok"})")).status, 200);
+        QVERIFY2(!longa.waitForReadyRead(0), "the echo waited for the select");
+        QVERIFY(longa.waitForReadyRead(30000));
+    }
+
+    // Out of descriptors the server waits instead of spinning, and idle connections
+    // make room for a real request.
+    void semDescritores()
+    {
+        ServidorRestTeste apertado;
+        apertado.iniciar(dir_.filePath("central.db"), "posto", senha, {}, 128);
+        std::vector<std::unique_ptr<QTcpSocket>> ociosas;
+        for (int i = 0; i < 300; ++i) {
+            ociosas.push_back(std::make_unique<QTcpSocket>());
+            ociosas.back()->connectToHost(QHostAddress::LocalHost, apertado.porta);
+            QVERIFY(ociosas.back()->waitForConnected(30000));
+        }
+        QCOMPARE(enviar(apertado.porta, requisicao(base + "eco", R"({"eco":"ok"})")).status, 200);
+        const qint64 antes = tempoDeCpuMs(apertado.processo.processId());
+        QTest::qWait(1000);
+        QVERIFY2(tempoDeCpuMs(apertado.processo.processId()) - antes < 300, "brimo-rest girando sem descritores");
+        QCOMPARE(enviar(apertado.porta, requisicao(base + "eco", R"({"eco":"ok"})")).status, 200);
     }
 
     void semSenhaNaoInicia()

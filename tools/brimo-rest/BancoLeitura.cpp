@@ -3,6 +3,9 @@
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <climits>
 
 #include <sqlite3.h>
 #include <memory>
@@ -65,6 +68,21 @@ QJsonValue valorDaColuna(sqlite3_stmt* st, int c)
     }
 }
 
+constexpr sqlite3_int64 limiteMemoriaSqlite = 128 << 20;
+
+// About what a value adds to the JSON answer.
+qint64 bytesDoValor(sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_TEXT:
+        return sqlite3_column_bytes(st, c) + 3;
+    case SQLITE_BLOB:
+        return sqlite3_column_bytes(st, c) * 4 / 3 + 14;
+    default:
+        return 24;
+    }
+}
+
 int interromperNoPrazo(void* prazo)
 {
     return static_cast<QDeadlineTimer*>(prazo)->hasExpired() ? 1 : 0;
@@ -72,7 +90,7 @@ int interromperNoPrazo(void* prazo)
 
 }
 
-BancoLeitura::BancoLeitura(const QString& arquivo)
+BancoLeitura::BancoLeitura(const QString& arquivo, const Limites& limites) : limites_(limites)
 {
     const QByteArray caminho = arquivo.toUtf8();
     const int r = sqlite3_open_v2(caminho.constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
@@ -84,6 +102,9 @@ BancoLeitura::BancoLeitura(const QString& arquivo)
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // No single value may outgrow an answer, and no query may take the machine's memory.
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(qBound(qint64(1), limites_.bytes, qint64(INT_MAX))));
+    sqlite3_hard_heap_limit64(limiteMemoriaSqlite);
 }
 
 BancoLeitura::~BancoLeitura()
@@ -96,6 +117,9 @@ BancoLeitura::Resposta BancoLeitura::selecionar(const QString& sql, const QJsonO
     if (!comecaComConsulta(sql))
         return erro(403, QStringLiteral("Somente um comando SELECT é aceito"));
 
+    // SQLite would stop reading at a NUL and run only what comes before it.
+    if (sql.contains(QChar(0)))
+        return erro(400, QStringLiteral("O comando SQL contém um caractere nulo"));
     const QByteArray texto = sql.toUtf8();
     sqlite3_stmt* bruto = nullptr;
     const char* resto = nullptr;
@@ -132,19 +156,31 @@ BancoLeitura::Resposta BancoLeitura::selecionar(const QString& sql, const QJsonO
     for (int c = 0; c < nColunas; ++c)
         colunas.append(QString::fromUtf8(sqlite3_column_name(st.get(), c)));
 
-    QDeadlineTimer prazo(limiteMs);
+    // A wall-clock deadline, looked at between steps: it covers building the rows too.
+    QDeadlineTimer prazo(limites_.ms);
     sqlite3_progress_handler(db_, 1000, interromperNoPrazo, &prazo);
+    const auto fim = qScopeGuard([this] { sqlite3_progress_handler(db_, 0, nullptr, nullptr); });
     QJsonArray linhas;
+    qint64 bytes = 0;
     int r;
     while ((r = sqlite3_step(st.get())) == SQLITE_ROW) {
+        if (linhas.size() >= limites_.linhas)
+            return erro(500, QStringLiteral("A resposta passaria de %1 linhas; restrinja a consulta").arg(limites_.linhas));
         QJsonArray linha;
-        for (int c = 0; c < nColunas; ++c)
+        for (int c = 0; c < nColunas; ++c) {
+            bytes += bytesDoValor(st.get(), c);
+            if (bytes > limites_.bytes)
+                return erro(500, QStringLiteral("A resposta passaria de %1 bytes; restrinja a consulta").arg(limites_.bytes));
             linha.append(valorDaColuna(st.get(), c));
+        }
         linhas.append(linha);
     }
-    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     if (r == SQLITE_INTERRUPT)
-        return erro(500, QStringLiteral("A consulta excedeu %1 ms").arg(limiteMs));
+        return erro(500, QStringLiteral("A consulta excedeu %1 ms").arg(limites_.ms));
+    if (r == SQLITE_TOOBIG)
+        return erro(500, QStringLiteral("A resposta passaria de %1 bytes; restrinja a consulta").arg(limites_.bytes));
+    if (r == SQLITE_NOMEM)
+        return erro(500, QStringLiteral("A consulta precisa de memória demais; restrinja a consulta"));
     if (r != SQLITE_DONE)
         return erro(500, QStringLiteral("Erro ao executar a consulta: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_))));
     return {200, QJsonObject{{"colunas", colunas}, {"linhas", linhas}}};

@@ -7,8 +7,16 @@ struct sqlite3;
 // The server's database, opened read-only, answering one SELECT at a time.
 class BancoLeitura {
 public:
+    // What one SELECT may cost: its time (running and building the answer), its rows
+    // and the bytes of its values. A query beyond them gets an error, not an answer.
+    struct Limites {
+        int ms = 10000;
+        qint64 linhas = 10000;
+        qint64 bytes = 4 << 20;
+    };
+
     // Raises std::runtime_error when the file cannot be opened.
-    explicit BancoLeitura(const QString& arquivo);
+    BancoLeitura(const QString& arquivo, const Limites& limites);
     ~BancoLeitura();
     BancoLeitura(const BancoLeitura&) = delete;
     BancoLeitura& operator=(const BancoLeitura&) = delete;
@@ -21,9 +29,9 @@ public:
     // parameters of 'parametros' (":NOME" in the text, "NOME" in the object).
     Resposta selecionar(const QString& sql, const QJsonObject& parametros);
 
-    // Longest a statement may run; the server serves one request at a time.
-    static constexpr int limiteMs = 10000;
+    const Limites& limites() const { return limites_; }
 
 private:
     sqlite3* db_ = nullptr;
+    Limites limites_;
 };

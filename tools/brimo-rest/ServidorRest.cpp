@@ -6,9 +6,11 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <cstdio>
@@ -65,6 +67,7 @@ const char* frase(int status)
     case 411: return "Length Required";
     case 413: return "Content Too Large";
     case 415: return "Unsupported Media Type";
+    case 503: return "Service Unavailable";
     default: return "Internal Server Error";
     }
 }
@@ -122,10 +125,19 @@ std::optional<std::pair<int, QString>> analisarCabecalho(const QByteArray& texto
 }
 
 ServidorRest::ServidorRest(BancoLeitura& banco, const QString& usuario, const QString& senha,
-                           const QString& pooler, QObject* parent)
-    : QObject(parent), banco_(banco), credencial_(sha256((usuario + ':' + senha).toUtf8())), pooler_(pooler)
+                           const QString& pooler, int maximoConexoes, QObject* parent)
+    : QObject(parent), banco_(banco), credencial_(sha256((usuario + ':' + senha).toUtf8())), pooler_(pooler),
+      maximoConexoes_(maximoConexoes)
 {
+    // Qt accepts one connection ahead of us only, so the cap holds the descriptors too.
+    servidor_.setMaxPendingConnections(1);
     connect(&servidor_, &QTcpServer::newConnection, this, &ServidorRest::aceitar);
+    consultas_.setMaxThreadCount(1);  // one database connection, one select at a time
+}
+
+ServidorRest::~ServidorRest()
+{
+    consultas_.waitForDone();
 }
 
 bool ServidorRest::escutar(const QHostAddress& endereco, quint16 porta)
@@ -135,16 +147,44 @@ bool ServidorRest::escutar(const QHostAddress& endereco, quint16 porta)
 
 void ServidorRest::aceitar()
 {
-    while (QTcpSocket* s = servidor_.nextPendingConnection()) {
-        buffers_[s];
+    while (servidor_.hasPendingConnections()) {
+        if (abertas_ >= maximoConexoes_ && !abrirEspaco()) {
+            // All open connections are being answered: new ones wait in the listen queue.
+            servidor_.pauseAccepting();
+            return;
+        }
+        QTcpSocket* s = servidor_.nextPendingConnection();
+        ++abertas_;
+        buffers_[s] = {++ultima_, {}};
         connect(s, &QTcpSocket::readyRead, this, [this, s] { ler(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             buffers_.erase(s);
             s->deleteLater();
+            --abertas_;
+            // Queued: this may run inside abort() while aceitar is making room.
+            if (abertas_ < maximoConexoes_)
+                QMetaObject::invokeMethod(this, [this] {
+                    servidor_.resumeAccepting();
+                    aceitar();
+                }, Qt::QueuedConnection);
         });
         // A client that never finishes its request does not hold the socket forever.
         QTimer::singleShot(prazoConexaoMs, s, [s] { s->abort(); });
     }
+}
+
+// Closes the connection whose request has waited longest; false when there is none.
+bool ServidorRest::abrirEspaco()
+{
+    const auto maisAntiga = std::min_element(buffers_.begin(), buffers_.end(), [](const auto& a, const auto& b) {
+        return a.second.ordem < b.second.ordem;
+    });
+    if (maisAntiga == buffers_.end())
+        return false;
+    QTcpSocket* s = maisAntiga->first;
+    buffers_.erase(maisAntiga);
+    s->abort();  // closes the descriptor now; the count follows on 'disconnected'
+    return true;
 }
 
 void ServidorRest::ler(QTcpSocket* s)
@@ -152,15 +192,16 @@ void ServidorRest::ler(QTcpSocket* s)
     const auto it = buffers_.find(s);
     if (it == buffers_.end())
         return;  // already answered
-    QByteArray& buf = it->second;
+    QByteArray& buf = it->second.buffer;
     buf += s->readAll();
 
     const qsizetype fimCabecalho = buf.indexOf("\r\n\r\n");
-    if (fimCabecalho < 0) {
-        if (buf.size() > limiteCabecalho)
-            responder(s, {400, erro(QStringLiteral("Cabeçalho HTTP grande demais"))}, false);
+    if (fimCabecalho > limiteCabecalho || (fimCabecalho < 0 && buf.size() > limiteCabecalho)) {
+        responder(s, {400, erro(QStringLiteral("Cabeçalho HTTP grande demais"))}, false);
         return;
     }
+    if (fimCabecalho < 0)
+        return;
     Requisicao r;
     if (const auto falha = analisarCabecalho(buf.left(fimCabecalho), r)) {
         responder(s, {falha->first, erro(falha->second)}, false);
@@ -176,52 +217,72 @@ void ServidorRest::ler(QTcpSocket* s)
         return;
     }
     r.corpo = buf.mid(fimCabecalho + 4, r.tamanho);
-    responder(s, atender(r), gzip);
+    buffers_.erase(it);  // one request per connection; anything after it is ignored
+    if (const auto resposta = atender(s, r, gzip))
+        responder(s, *resposta, gzip);
 }
 
-ServidorRest::Resposta ServidorRest::atender(const Requisicao& r)
+std::optional<ServidorRest::Resposta> ServidorRest::atender(QTcpSocket* s, const Requisicao& r, bool gzip)
 {
     if (!autenticado(r.cabecalho("authorization")))
-        return {401, erro(QStringLiteral("Usuário ou senha inválidos"))};
+        return Resposta{401, erro(QStringLiteral("Usuário ou senha inválidos"))};
 
     const QByteArray base = '/' + pooler_.toUtf8() + '/';
     const QByteArray rota = r.caminho.startsWith(base) ? r.caminho.mid(base.size()) : QByteArray();
     if (rota != "eco" && rota != "selecionar")
-        return {404, erro(QStringLiteral("Recurso não encontrado: %1").arg(QString::fromUtf8(r.caminho)))};
+        return Resposta{404, erro(QStringLiteral("Recurso não encontrado: %1").arg(QString::fromUtf8(r.caminho)))};
     if (r.metodo != "POST")
-        return {405, erro(QStringLiteral("Use POST"))};
+        return Resposta{405, erro(QStringLiteral("Use POST"))};
 
     QByteArray corpo = r.corpo;
     const QByteArray codificacao = r.cabecalho("content-encoding").toLower();
     if (codificacao == "gzip") {
         const auto aberto = Gzip::descomprimir(corpo, limiteCorpo);
         if (!aberto)
-            return {400, erro(QStringLiteral("Corpo gzip inválido ou acima de %1 bytes").arg(limiteCorpo))};
+            return Resposta{400, erro(QStringLiteral("Corpo gzip inválido ou acima de %1 bytes").arg(limiteCorpo))};
         corpo = *aberto;
     } else if (!codificacao.isEmpty() && codificacao != "identity") {
-        return {415, erro(QStringLiteral("Content-Encoding não suportado: %1").arg(QString::fromUtf8(codificacao)))};
+        return Resposta{415, erro(QStringLiteral("Content-Encoding não suportado: %1").arg(QString::fromUtf8(codificacao)))};
     }
 
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(corpo, &pe);
     if (!doc.isObject())
-        return {400, erro(QStringLiteral("JSON inválido: %1").arg(pe.error == QJsonParseError::NoError
+        return Resposta{400, erro(QStringLiteral("JSON inválido: %1").arg(pe.error == QJsonParseError::NoError
                                                                       ? QStringLiteral("esperado um objeto")
                                                                       : pe.errorString()))};
     const QJsonObject o = doc.object();
 
     if (rota == "eco") {
         if (!o.value("eco").isString())
-            return {400, erro(QStringLiteral("Campo \"eco\" (texto) obrigatório"))};
-        return {200, json(QJsonObject{{"eco", o.value("eco")}, {"servidor", "brimo-rest"}})};
+            return Resposta{400, erro(QStringLiteral("Campo \"eco\" (texto) obrigatório"))};
+        return Resposta{200, json(QJsonObject{{"eco", o.value("eco")}, {"servidor", "brimo-rest"}})};
     }
     if (!o.value("sql").isString())
-        return {400, erro(QStringLiteral("Campo \"sql\" (texto) obrigatório"))};
+        return Resposta{400, erro(QStringLiteral("Campo \"sql\" (texto) obrigatório"))};
     const QJsonValue parametros = o.value("parametros");
     if (!parametros.isUndefined() && !parametros.isNull() && !parametros.isObject())
-        return {400, erro(QStringLiteral("Campo \"parametros\" deve ser um objeto"))};
-    const BancoLeitura::Resposta res = banco_.selecionar(o.value("sql").toString(), parametros.toObject());
-    return {res.status, json(res.corpo)};
+        return Resposta{400, erro(QStringLiteral("Campo \"parametros\" deve ser um objeto"))};
+    if (consultando_ >= filaConsultas)
+        return Resposta{503, erro(QStringLiteral("Servidor ocupado: consultas demais na fila; tente novamente"))};
+    consultar(s, o.value("sql").toString(), parametros.toObject(), gzip);
+    return std::nullopt;
+}
+
+void ServidorRest::consultar(QTcpSocket* s, const QString& sql, const QJsonObject& parametros, bool gzip)
+{
+    ++consultando_;
+    consultas_.start([this, alvo = QPointer<QTcpSocket>(s), sql, parametros, gzip] {
+        const BancoLeitura::Resposta res = banco_.selecionar(sql, parametros);
+        const QByteArray corpo = json(res.corpo);
+        // Built and packed here, so the event loop never waits on a big answer.
+        const QByteArray enviado = gzip ? Gzip::comprimir(corpo) : corpo;
+        QMetaObject::invokeMethod(this, [this, alvo, status = res.status, corpo, enviado, gzip] {
+            --consultando_;
+            if (alvo)
+                enviar(alvo, {status, corpo}, enviado, gzip);
+        }, Qt::QueuedConnection);
+    });
 }
 
 bool ServidorRest::autenticado(const QByteArray& autorizacao) const
@@ -235,8 +296,12 @@ bool ServidorRest::autenticado(const QByteArray& autorizacao) const
 
 void ServidorRest::responder(QTcpSocket* s, const Resposta& r, bool gzip)
 {
+    enviar(s, r, gzip ? Gzip::comprimir(r.corpo) : r.corpo, gzip);
+}
+
+void ServidorRest::enviar(QTcpSocket* s, const Resposta& r, const QByteArray& corpo, bool gzip)
+{
     buffers_.erase(s);  // one request per connection; anything after it is ignored
-    const QByteArray corpo = gzip ? Gzip::comprimir(r.corpo) : r.corpo;
     QByteArray cab = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + frase(r.status) + "\r\n"
                      "Content-Type: application/json; charset=utf-8\r\n"
                      "Content-Length: " + QByteArray::number(corpo.size()) + "\r\n"
@@ -250,5 +315,5 @@ void ServidorRest::responder(QTcpSocket* s, const Resposta& r, bool gzip)
     s->write(cab + "\r\n" + corpo);
     s->disconnectFromHost();
     if (r.status != 200)
-        std::fprintf(stderr, "brimo-rest: HTTP %d %s\n", r.status, r.corpo.constData());
+        std::fprintf(stderr, "brimo-rest: HTTP %d %s\n", r.status, r.corpo.left(500).constData());
 }

@@ -2,7 +2,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTcpServer>
+#include <QThreadPool>
 
+#include <optional>
 #include <unordered_map>
 
 class BancoLeitura;
@@ -19,12 +21,18 @@ class QTcpSocket;
 // way; the answer is gzip when the request's Accept-Encoding allows it. Values travel
 // as JSON null, numbers, strings and booleans; a BLOB column comes as {"blob": base64}.
 // Every failure answers {"erro": "mensagem"} with 400, 401, 403, 404, 405, 411, 413,
-// 415 or 500.
+// 415, 500 or 503.
+//
+// Selects run one at a time on a worker of their own, so the echo is answered while a
+// select runs; at most 'filaConsultas' wait, more are answered 503. At most
+// 'maximoConexoes' connections are open: at the cap the one waiting longest for its
+// request to arrive is closed to make room.
 class ServidorRest : public QObject {
     Q_OBJECT
 public:
     ServidorRest(BancoLeitura& banco, const QString& usuario, const QString& senha,
-                 const QString& pooler, QObject* parent = nullptr);
+                 const QString& pooler, int maximoConexoes, QObject* parent = nullptr);
+    ~ServidorRest() override;
 
     bool escutar(const QHostAddress& endereco, quint16 porta);
     QString erroEscuta() const { return servidor_.errorString(); }
@@ -33,6 +41,7 @@ public:
     static constexpr qsizetype limiteCorpo = 1 << 20;
     static constexpr qsizetype limiteCabecalho = 16 << 10;
     static constexpr int prazoConexaoMs = 30000;
+    static constexpr int filaConsultas = 8;
 
     struct Requisicao;
 
@@ -43,14 +52,28 @@ private:
     };
 
     void aceitar();
+    bool abrirEspaco();
     void ler(QTcpSocket* s);
-    Resposta atender(const Requisicao& r);
+    // The answer, or nothing when a select was handed to the worker (it answers later).
+    std::optional<Resposta> atender(QTcpSocket* s, const Requisicao& r, bool gzip);
+    void consultar(QTcpSocket* s, const QString& sql, const QJsonObject& parametros, bool gzip);
     bool autenticado(const QByteArray& autorizacao) const;
     void responder(QTcpSocket* s, const Resposta& r, bool gzip);
+    // 'corpo' is r.corpo as sent (gzip-packed when 'gzip').
+    void enviar(QTcpSocket* s, const Resposta& r, const QByteArray& corpo, bool gzip);
 
     BancoLeitura& banco_;
     QByteArray credencial_;  // SHA-256 of "usuario:senha"
     QString pooler_;
+    int maximoConexoes_;
+    int abertas_ = 0;      // accepted sockets not yet gone
+    int consultando_ = 0;  // selects running or waiting for the worker
+    quint64 ultima_ = 0;
     QTcpServer servidor_;
-    std::unordered_map<QTcpSocket*, QByteArray> buffers_;
+    struct Chegando {
+        quint64 ordem;  // accept order: the lowest has waited longest
+        QByteArray buffer;
+    };
+    std::unordered_map<QTcpSocket*, Chegando> buffers_;  // connections whose request is still arriving
+    QThreadPool consultas_;
 };

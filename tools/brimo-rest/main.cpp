@@ -7,8 +7,13 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 
+#include <climits>
 #include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 int main(int argc, char** argv)
 {
@@ -27,6 +32,10 @@ int main(int argc, char** argv)
         {"usuario", "Usuário da autenticação básica.", "usuario"},
         {"senha", "Senha da autenticação básica.", "senha"},
         {"pooler", "Nome do pooler atendido.", "nome", "TDmPrincipal.RESTDWPoolerDB1"},
+        {"limite-ms", "Tempo máximo de uma consulta, da execução à resposta pronta (ms).", "ms", "10000"},
+        {"maximo-linhas", "Linhas máximas de uma resposta.", "linhas", "10000"},
+        {"maximo-bytes", "Bytes máximos dos valores de uma resposta.", "bytes", QString::number(4 << 20)},
+        {"maximo-conexoes", "Conexões abertas ao mesmo tempo.", "conexoes", "256"},
     });
     p.process(app);
 
@@ -47,14 +56,32 @@ int main(int argc, char** argv)
         return falhar("informe --usuario (sem ':') e a senha (--senha ou BRIMO_REST_SENHA)");
     if (p.value("banco").isEmpty())
         return falhar("informe --banco");
+    const auto positivo = [&p](const char* opcao, qint64& valor) {
+        bool ok = false;
+        valor = p.value(opcao).toLongLong(&ok);
+        return ok && valor > 0 && valor <= INT_MAX;
+    };
+    qint64 limiteMs = 0;
+    qint64 maximoConexoes = 0;
+    BancoLeitura::Limites limites;
+    if (!positivo("limite-ms", limiteMs) || !positivo("maximo-linhas", limites.linhas)
+        || !positivo("maximo-bytes", limites.bytes) || !positivo("maximo-conexoes", maximoConexoes))
+        return falhar("--limite-ms, --maximo-linhas, --maximo-bytes e --maximo-conexoes são números positivos");
+    limites.ms = int(limiteMs);
+#ifdef Q_OS_UNIX
+    // Room for the listener, the database and what Qt opens itself.
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        maximoConexoes = qMin<qint64>(maximoConexoes, qMax<qint64>(1, qint64(lim.rlim_cur) - 64));
+#endif
 
     std::unique_ptr<BancoLeitura> banco;
     try {
-        banco = std::make_unique<BancoLeitura>(p.value("banco"));
+        banco = std::make_unique<BancoLeitura>(p.value("banco"), limites);
     } catch (const std::exception& e) {
         return falhar(QString::fromUtf8(e.what()));
     }
-    ServidorRest servidor(*banco, usuario, senha, p.value("pooler"));
+    ServidorRest servidor(*banco, usuario, senha, p.value("pooler"), int(maximoConexoes));
     if (!servidor.escutar(endereco, quint16(porta)))
         return falhar("não foi possível escutar em " + endereco.toString() + ": " + servidor.erroEscuta());
 

@@ -1,0 +1,139 @@
+// The command port of the real BrimoPosto under hostile local clients, with the
+// descriptor limit of a small station (1024), the Companytec stand-in and a real gate.
+#include "base/ArquivoIni.h"
+#include "tests/command/ClienteLinha.h"
+#include "tests/station/PostoTeste.h"
+#include "tests/tools/ServidorRestTeste.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+namespace {
+const QString ApiUsuario = QStringLiteral("posto");
+const QString ApiSenha = QStringLiteral("senha-da-api-de-teste");
+}
+
+class TstPortaHostil : public QObject {
+    Q_OBJECT
+
+    PostoTeste posto_;
+    QTemporaryDir temp_;
+    ServidorRestTeste rest_;
+    QProcess programa_;
+
+    QString arquivo(const QString& nome) const { return temp_.filePath(nome); }
+    QString cenario() const { return arquivo(QStringLiteral("cenario.json")); }
+    QString diario() const
+    {
+        QFile f(cenario() + QStringLiteral(".diario"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    int threadsDoPrograma() const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(programa_.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("Threads:"))
+                return l.mid(8).trimmed().toInt();
+        return -1;
+    }
+    double valorVenda()
+    {
+        try {
+            return posto_.consultar(QStringLiteral("select valor_venda as v from produtos where id=1"))
+                .campoReal(QStringLiteral("v"));
+        } catch (const std::exception&) {
+            return -1;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp_.isValid());
+        const QString gate = arquivo(QStringLiteral("gate.db"));
+        criarBanco(gate, "create table eco (id integer);");
+        rest_.iniciar(gate, ApiUsuario, ApiSenha);
+        QFile f(cenario());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"bicos", QJsonObject{{"01", QJsonObject{}},
+                                                       {"05", QJsonObject{{"encerrante", 234567.89}}}}}})
+                    .toJson());
+        f.close();
+        posto_.gravarDados(rest_.porta, ApiUsuario, ApiSenha);
+        ArquivoIni geral(posto_.pasta.filePath(QStringLiteral("ConfigGeral.ini")));
+        const QString secao = QStringLiteral("POSTO");
+        geral.gravarInteiro(secao, QStringLiteral("CONCENTRADOR"), 0);
+        geral.gravarInteiro(secao, QStringLiteral("COMUNICACAO"), 0);
+        geral.gravarTexto(secao, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        geral.gravarTexto(secao, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
+        posto_.executar(QStringLiteral("update produtos set valor_venda=5.5 where id=1"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("BRIMO_GUARDA", arquivo(QStringLiteral("guarda.lock")));
+        env.insert("BRIMO_SIMULADOR", cenario());
+        programa_.setProcessEnvironment(env);
+        programa_.setProcessChannelMode(QProcess::MergedChannels);
+        programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")));
+        programa_.setChildProcessModifier([] {
+            const rlimit lim{1024, 1024};
+            setrlimit(RLIMIT_NOFILE, &lim);
+        });
+        programa_.start(QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), {"--pasta", posto_.pasta.path()});
+        QVERIFY(programa_.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(enviarLinha(5088, "CONEXAO\n", 1000).dados, QByteArray("OK\r\n"), 40000);
+    }
+
+    // A thousand idle connections: the program stays up, holds no thread for them, and
+    // a real client is still served, its command carried out.
+    void milConexoesOciosas()
+    {
+        std::vector<int> ociosas;
+        for (int i = 0; i < 1000; ++i) {
+            ociosas.push_back(conectarNativo(5088));
+            QVERIFY(ociosas.back() >= 0);
+            ::send(ociosas.back(), "|P|1|", 5, MSG_NOSIGNAL);
+        }
+        QCOMPARE(enviarLinha(5088, "CONEXAO\n", 5000).dados, QByteArray("OK\r\n"));
+        QCOMPARE(enviarLinha(5088, "|E|05|\r\n", 40000).dados, QByteArray("234567,89\r\n"));
+        QCOMPARE(programa_.state(), QProcess::Running);
+        // A thread per connection would be a hundred at the cap.
+        QVERIFY2(threadsDoPrograma() < 30, qPrintable(QString::number(threadsDoPrograma())));
+        for (int s : ociosas)
+            ::close(s);
+    }
+
+    // A price that is no price never reaches the concentrator or the price tables.
+    void precoRecusado()
+    {
+        const Resposta r = enviarLinha(5088, "|P|1|0|3|\r\n", 40000);
+        QCOMPARE(r.dados, QByteArray("Preco recusado: 0 nao e maior que zero e ate 99,999\r\n"));
+        // The next real price command goes through, after the refused one.
+        QCOMPARE(enviarMeiaConexao(5088, "|P|1|5,899|3|\r\n").dados, QByteArray("None\r\n"));
+        QVERIFY2(!diario().contains(QStringLiteral("preco=0 ")), qPrintable(diario()));
+        QVERIFY(diario().contains(QStringLiteral("SetPrice bico=01 preco=5.899 decimais=3 resultado=1")));
+        QCOMPARE(valorVenda(), 5.899);
+    }
+
+    void cleanupTestCase()
+    {
+        if (programa_.state() != QProcess::NotRunning) {
+            programa_.terminate();
+            if (!programa_.waitForFinished(30000))
+                programa_.kill();
+        }
+    }
+};
+
+QTEST_MAIN(TstPortaHostil)
+#include "tst_portahostil.moc"
