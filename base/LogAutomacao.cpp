@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 QString LogAutomacao::caminho()
 {
     return PastaPosto::arquivo(QStringLiteral("LogAutomacao.txt"));
@@ -18,6 +20,9 @@ void LogAutomacao::adicionar(const QString& texto)
 
 void LogAutomacao::adicionarEm(const QString& arquivo, const QString& texto)
 {
+    // The command server's thread writes here too: two appends must not interleave.
+    static std::mutex trava;
+    const std::lock_guard lk(trava);
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadWrite))
         return;
