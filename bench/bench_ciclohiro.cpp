@@ -10,7 +10,6 @@
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -79,12 +78,3 @@ void cicloCompanytec(benchmark::State& s)
 
 BENCHMARK(cicloHiro)->Unit(benchmark::kMillisecond);
 BENCHMARK(cicloCompanytec)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}

@@ -9,7 +9,6 @@
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -74,12 +73,3 @@ void gravar(benchmark::State& s)
 }
 
 BENCHMARK(gravar)->Arg(0)->Arg(1)->ArgName("indice")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}

@@ -80,24 +80,10 @@ void gravarCauda(uint8_t* b, const Cauda& c, const simulador::Abastecimento& a)
     b[c.checksum] = uint8_t(a.checksum);
 }
 
-// Raises when the scenario makes the call raise; true when it makes it answer its failure value.
-bool falhou(Concentrador& c, const char* funcao)
-{
-    switch (c.falha(QLatin1String(funcao))) {
-    case Falha::Excecao:
-        throw std::runtime_error(std::string("Falha simulada em ") + funcao);
-    case Falha::Retorno:
-        return true;
-    case Falha::Nenhuma:
-        break;
-    }
-    return false;
-}
-
 // A call that needs the open link fails without it, as when the scenario makes it fail.
 bool semLink(Concentrador& c, const char* funcao)
 {
-    return falhou(c, funcao) || !c.linkAberto();
+    return c.simularFalha(funcao) || !c.linkAberto();
 }
 
 // Hands out the next stored fueling into 'b'; "00" in Canal when none is stored or the
@@ -140,7 +126,7 @@ QString respostaEncerrante(const QString& bico, double encerrante)
 uint8_t abrirLink(const char* funcao, const char* nome, const QString& valor, bool valido)
 {
     return simulador::usar([&](Concentrador& c) {
-        const int r = falhou(c, funcao) || !valido ? 0 : c.resultadoConexao();
+        const int r = c.simularFalha(funcao) || !valido ? 0 : c.resultadoConexao();
         if (r != 0)
             c.abrirLink();
         else
@@ -153,7 +139,7 @@ uint8_t abrirLink(const char* funcao, const char* nome, const QString& valor, bo
 void fecharLink(const char* funcao)
 {
     simulador::usar([&](Concentrador& c) {
-        if (falhou(c, funcao))
+        if (c.simularFalha(funcao))
             return;
         c.fecharLink();
         c.registrar(QLatin1String(funcao), {});
