@@ -15,6 +15,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -43,6 +45,24 @@ int definirSenha()
     return 0;
 }
 
+// Started by an update: the instance that started this one still holds the guard
+// while it ends, so wait a bounded time for it.
+std::unique_ptr<Plataforma::GuardaInstancia> tomarGuarda(bool reinicio)
+{
+    const QString nome = QStringLiteral("BrimoPosto");
+    constexpr int esperaReinicioMs = 30000;
+    QElapsedTimer espera;
+    espera.start();
+    for (;;) {
+        auto guarda = std::make_unique<Plataforma::GuardaInstancia>();
+        if (guarda->tomar(nome))
+            return guarda;
+        if (!reinicio || espera.elapsed() > esperaReinicioMs)
+            return nullptr;
+        QThread::msleep(100);
+    }
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -61,8 +81,14 @@ int main(int argc, char* argv[])
         QStringLiteral("DIR"));
     const QCommandLineOption senha(QStringLiteral("definir-senha"),
         QStringLiteral("Lê a senha de configuração da entrada padrão, grava seu hash e termina."));
+    const QCommandLineOption atualizar(QStringLiteral("atualizar"),
+        QStringLiteral("Instala sem perguntar a nova versão encontrada ao iniciar o serviço."));
+    const QCommandLineOption reinicio(QStringLiteral("reinicio"),
+        QStringLiteral("Início após uma atualização: espera a instância anterior terminar."));
     opcoes.addOption(pasta);
     opcoes.addOption(senha);
+    opcoes.addOption(atualizar);
+    opcoes.addOption(reinicio);
     opcoes.process(app);
 
     if (opcoes.isSet(pasta)) {
@@ -82,8 +108,8 @@ int main(int argc, char* argv[])
         new EncerramentoPorSinal(&app);
     }
 
-    Plataforma::GuardaInstancia guarda;
-    if (!guarda.tomar(QStringLiteral("BrimoPosto"))) {
+    const auto guarda = tomarGuarda(opcoes.isSet(reinicio));
+    if (!guarda) {
         TUtil::ShowMessage(QStringLiteral("Aplicação já está aberta"), QStringLiteral("Aviso"),
                            {QStringLiteral("OK")}, MessageAviso);
         return 1;
@@ -93,7 +119,9 @@ int main(int argc, char* argv[])
     TForm1 form(dm);
     form.adaptadores[0] = std::make_unique<AdaptadorCompanytec>(
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
-    TdmAtualiza dmAtualiza;
+    TdmAtualiza dmAtualiza(dm);
+    form.dmAtualiza = &dmAtualiza;
+    form.atualizarSemPerguntar = opcoes.isSet(atualizar);
     form.show();
     return app.exec();
 }
