@@ -113,7 +113,13 @@ void instalar(const QString& arquivo, const QString& pasta, const QString& execu
     QTemporaryDir tmp(dir.filePath(QStringLiteral(".atualizacao-XXXXXX")));
     if (!tmp.isValid())
         throw Erro(QStringLiteral("Não foi possível criar a pasta temporária em %1: %2").arg(pasta, tmp.errorString()));
-    const QDir novos(tmp.path());
+    // The archive's files go to "novos"; the files they replace wait in "antigos"
+    // until everything is in place.
+    const QDir raiz(tmp.path());
+    if (!raiz.mkdir(QStringLiteral("novos")) || !raiz.mkdir(QStringLiteral("antigos")))
+        throw Erro(QStringLiteral("Não foi possível criar a pasta temporária em %1").arg(pasta));
+    const QDir novos(raiz.filePath(QStringLiteral("novos")));
+    const QDir antigos(raiz.filePath(QStringLiteral("antigos")));
     const QStringList nomes = extrair(arquivo, novos.path());
     if (!nomes.contains(executavel))
         throw Erro(QStringLiteral("O arquivo de atualização não contém o executável %1").arg(executavel));
@@ -131,10 +137,6 @@ void instalar(const QString& arquivo, const QString& pasta, const QString& execu
     if (tinhaExe && !mover(exe, bak))
         throw Erro(QStringLiteral("Não foi possível renomear o executável %1").arg(exe));
 
-    // Files replaced go aside into the temporary folder until everything is in place.
-    QDir antigos(novos.filePath(QStringLiteral(".antigos")));
-    if (!novos.mkdir(QStringLiteral(".antigos")))
-        antigos = QDir();
     struct Colocado {
         QString destino;
         QString guardado;  // the file it replaced, or empty
@@ -148,7 +150,7 @@ void instalar(const QString& arquivo, const QString& pasta, const QString& execu
             Colocado c{dir.filePath(nome), {}};
             if (nome != executavel && QFile::exists(c.destino)) {
                 c.guardado = antigos.filePath(nome);
-                if (antigos.path().isEmpty() || !mover(c.destino, c.guardado))
+                if (!mover(c.destino, c.guardado))
                     throw Erro(QStringLiteral("Não foi possível substituir %1").arg(c.destino));
             }
             feitos << c;

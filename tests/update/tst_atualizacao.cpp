@@ -220,6 +220,9 @@ private slots:
             << "ftp fora" << "" << "1.0.0.1" << QList<Linha>{Verificando, semFtp} << "" << false;
         QTest::newRow("conta de FTP errada")
             << "ftp senha errada" << "" << "1.0.0.1" << QList<Linha>{Verificando, semFtp} << "" << false;
+        QTest::newRow("erro no servidor central não para a partida")
+            << "sem tabela FTP" << "" << "1.0.0.1"
+            << QList<Linha>{Verificando, {" - Erro ao Verificar Atualização: ", Vermelho}} << "" << false;
     }
     void verificacao()
     {
@@ -257,10 +260,20 @@ private slots:
         }
         if (caso == "ftp senha errada")
             contaFtp(QString("127.0.0.1:%1").arg(ftp.porta), "errada");
+        if (caso == "sem tabela FTP")
+            central_("alter table FTP rename to FTP_X;");
 
         const QStringList vistas = verificar(dialogo.isEmpty() ? 0 : 1);
+        if (caso == "sem tabela FTP")
+            central_("alter table FTP_X rename to FTP;");
         QCOMPARE(vistas, dialogo.isEmpty() ? QStringList{} : QStringList{dialogo});
-        QCOMPARE(linhas(f->MemoLog), esperado);
+        // Each line begins with the expected text (an error line goes on with the reason).
+        const QList<Linha> vistasLog = linhas(f->MemoLog);
+        QCOMPARE(vistasLog.size(), esperado.size());
+        for (qsizetype i = 0; i < esperado.size(); ++i) {
+            QVERIFY2(vistasLog[i].texto.startsWith(esperado[i].texto), qPrintable(vistasLog[i].texto));
+            QCOMPARE(vistasLog[i].cor, esperado[i].cor);
+        }
         QCOMPARE(!f->btnAtualiza->isHidden(), botao);
         // Nothing secret reaches the screen.
         QVERIFY(!f->MemoLog->toPlainText().contains(SenhaFtp));
@@ -276,6 +289,8 @@ private slots:
         QCOMPARE(c.campoTexto("ESTACAO"), TUtil::NomePC());
         QCOMPARE(c.campoDataHora("DATA_VERSAO"), QDateTime(QDate::currentDate(), QTime(0, 0)));
         QCOMPARE(c.campoDataHora("DATA_ATUALIZACAO"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        // A later check finds the row and adds none.
+        verificar();
         QCOMPARE(posto->contar("VERSOES"), qint64(1));
     }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -179,6 +180,11 @@ private slots:
         // The new executable took the guard and runs with the same station folder.
         qint64 pid = 0;
         QTRY_VERIFY2_WITH_TIMEOUT((pid = donoDaGuarda()) != 0, qPrintable(QString::fromUtf8(lerArquivo(log))), 40000);
+        // Whatever fails below, the restarted program does not outlive the test.
+        auto fim = qScopeGuard([&pid] {
+            if (pid)
+                terminar(pid);
+        });
         // The new program checked again, found its own version, and its service runs.
         QTRY_VERIFY2_WITH_TIMEOUT(lerArquivo(log).count("Serviço do Posto Inicializado...") == 2,
                                   qPrintable(QString::fromUtf8(lerArquivo(log))), 40000);
@@ -188,11 +194,13 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(QString("/proc/%1/exe").arg(pid)).constData(), &rodando), 0);
         QCOMPARE(quint64(rodando.st_ino), inode(exe));
         const QStringList args = linhaDeComando(pid);
-        QVERIFY2(args.contains("--pasta") && args.value(args.indexOf("--pasta") + 1) == pasta.path(),
+        QVERIFY2(args.contains("--pasta") && args.value(args.indexOf("--pasta") + 1) == pasta.path()
+                     && args.count("--reinicio") == 1,
                  qPrintable(args.join(' ')));
         QCOMPARE(lerArquivo(exe), novo);
         QCOMPARE(lerArquivo(programa.filePath("BrimoPosto_Backup")), antigo);
         QVERIFY(terminar(pid));
+        pid = 0;
 
         // The station records the central version text exactly.
         sqlite3* s = nullptr;
