@@ -343,6 +343,29 @@ private slots:
         QCOMPARE(sobras(), QStringList{});
     }
 
+    void respostaNaoNadaAcontece()
+    {
+        verificar();
+        Dialogos dl;
+        dl.mensagem(1);
+        f->btnAtualizaClick();
+        QCOMPARE(dl.vistas.size(), 1);
+        QVERIFY(dl.vistas[0].startsWith("Existe uma Nova versão do sistema disponível."));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TFormDownload*>(w));
+        QVERIFY(!QFile::exists(TdmAtualiza::arquivoAtualizacao()));
+        QCOMPARE(lerArquivo(exe()), ExeAntigo);
+    }
+
+    void janelaDeDownloadFechaComEsc()
+    {
+        QPointer<TFormDownload> janela = new TFormDownload;
+        janela->show();
+        QCOMPARE(janela->size(), QSize(488, 309));
+        QTest::keyClick(janela, Qt::Key_Escape);
+        QTRY_VERIFY(janela.isNull());
+    }
+
     void progressoEmMB()
     {
         auto* janela = new TFormDownload;
