@@ -15,10 +15,11 @@
 // pyftpdlib serving one account over a folder.
 class ServidorFtpTeste : public ServidorProcessoTeste {
 public:
-    void iniciar(const QString& raiz, const QString& usuario, const QString& senha)
+    void iniciar(const QString& raiz, const QString& usuario, const QString& senha, int ociosoS = 300)
     {
         QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
         amb.insert("BRIMO_FTP_SENHA", senha);
+        amb.insert("BRIMO_FTP_OCIOSO", QString::number(ociosoS));
         // Debian's interpreter: python3-pyftpdlib installs for it.
         iniciarProcesso(QStringLiteral("/usr/bin/python3"),
                         {QStringLiteral(BRIMO_SOURCE_DIR "/tests/update/servidor_ftp.py"), raiz, usuario}, amb, "ftp");

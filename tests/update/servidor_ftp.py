@@ -1,6 +1,7 @@
 """FTP server of the update tests: one account over a folder, on a free loopback port.
 
-Usage: servidor_ftp.py PASTA USUARIO   (the password comes in BRIMO_FTP_SENHA)
+Usage: servidor_ftp.py PASTA USUARIO   (the password comes in BRIMO_FTP_SENHA;
+BRIMO_FTP_OCIOSO, seconds, closes idle control connections sooner)
 Prints "ftp escutando em 127.0.0.1:PORTA" once it listens.
 """
 import logging
@@ -18,7 +19,7 @@ def main():
     autorizador.add_user(usuario, os.environ["BRIMO_FTP_SENHA"], pasta, perm="elr")
     manipulador = FTPHandler
     manipulador.authorizer = autorizador
-    manipulador.passive_ports = None
+    manipulador.timeout = int(os.environ.get("BRIMO_FTP_OCIOSO", "300"))
     logging.basicConfig(level=logging.WARNING)
     servidor = FTPServer(("127.0.0.1", 0), manipulador)
     print("ftp escutando em 127.0.0.1:%d" % servidor.socket.getsockname()[1], flush=True)

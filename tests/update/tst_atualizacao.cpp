@@ -366,6 +366,20 @@ private slots:
         QTRY_VERIFY(janela.isNull());
     }
 
+    // The server dropped the check's idle connection before the operator pressed the
+    // button: the download opens a new one.
+    void conexaoFechadaPeloServidorReabre()
+    {
+        ServidorFtpTeste apressado;
+        apressado.iniciar(central.filePath("ftp"), UsuarioFtp, SenhaFtp, 1);
+        contaFtp(QString("127.0.0.1:%1").arg(apressado.porta));
+        verificar();
+        QVERIFY(!f->btnAtualiza->isHidden());
+        QTest::qWait(2500);
+        QCOMPARE(baixar(true), QStringList{});
+        QCOMPARE(lerArquivo(TdmAtualiza::arquivoAtualizacao()), lerArquivo(remoto()));
+    }
+
     void progressoEmMB()
     {
         auto* janela = new TFormDownload;
