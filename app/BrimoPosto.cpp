@@ -17,6 +17,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -60,6 +62,24 @@ int definirSenha()
     return 0;
 }
 
+// Takes the single-instance guard into 'guarda'. A restart after an update waits a
+// bounded time for the program it replaces to let the guard go. False when not taken:
+// guarda->falha() says why, or is empty when another instance holds it.
+bool tomarGuarda(std::unique_ptr<Plataforma::GuardaInstancia>& guarda, bool reinicio)
+{
+    constexpr int esperaReinicioMs = 30000;
+    QElapsedTimer espera;
+    espera.start();
+    for (;;) {
+        guarda = std::make_unique<Plataforma::GuardaInstancia>();
+        if (guarda->tomar(QStringLiteral("BrimoPosto")))
+            return true;
+        if (!reinicio || !guarda->falha().isEmpty() || espera.elapsed() > esperaReinicioMs)
+            return false;
+        QThread::msleep(100);
+    }
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -80,8 +100,14 @@ int main(int argc, char* argv[])
         QStringLiteral("DIR"));
     const QCommandLineOption senha(QStringLiteral("definir-senha"),
         QStringLiteral("Lê a senha de configuração da entrada padrão, grava seu hash e termina."));
+    const QCommandLineOption atualizar(QStringLiteral("atualizar"),
+        QStringLiteral("Instala sem perguntar a nova versão encontrada ao iniciar o serviço."));
+    const QCommandLineOption reinicio(QStringLiteral("reinicio"),
+        QStringLiteral("Início após uma atualização: espera a instância anterior terminar."));
     opcoes.addOption(pasta);
     opcoes.addOption(senha);
+    opcoes.addOption(atualizar);
+    opcoes.addOption(reinicio);
     opcoes.process(app);
 
     if (opcoes.isSet(pasta)) {
@@ -101,10 +127,10 @@ int main(int argc, char* argv[])
         new EncerramentoPorSinal(&app);
     }
 
-    Plataforma::GuardaInstancia guarda;
-    if (!guarda.tomar(QStringLiteral("BrimoPosto"))) {
-        if (!guarda.falha().isEmpty())
-            TUtil::ShowMessage(guarda.falha(), QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
+    std::unique_ptr<Plataforma::GuardaInstancia> guarda;
+    if (!tomarGuarda(guarda, opcoes.isSet(reinicio))) {
+        if (!guarda->falha().isEmpty())
+            TUtil::ShowMessage(guarda->falha(), QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
         else
             TUtil::ShowMessage(QStringLiteral("Aplicação já está aberta"), QStringLiteral("Aviso"),
                                {QStringLiteral("OK")}, MessageAviso);
@@ -119,7 +145,9 @@ int main(int argc, char* argv[])
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
     form.adaptadores[4] = std::make_unique<AdaptadorVLTech>(
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
-    TdmAtualiza dmAtualiza;
+    TdmAtualiza dmAtualiza(dm);
+    form.dmAtualiza = &dmAtualiza;
+    form.atualizarSemPerguntar = opcoes.isSet(atualizar);
     form.show();
     return app.exec();
 }

@@ -139,6 +139,7 @@ TForm1::TForm1(Tdm& dm_, QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     connect(BitBtn1, &QPushButton::clicked, qApp, &QCoreApplication::quit);
     connect(btnIniciar, &QPushButton::clicked, this, &TForm1::btnIniciarClick);
     connect(btnConfigurar, &QPushButton::clicked, this, &TForm1::btnConfigurarClick);
+    connect(btnAtualiza, &QPushButton::clicked, this, &TForm1::btnAtualizaClick);
     EditPortaCOM->installEventFilter(this);
     pnlTopo->installEventFilter(this);
 

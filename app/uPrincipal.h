@@ -22,6 +22,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class Temporizador;
 class Tdm;
+class TdmAtualiza;
 
 // The main window: pages, logs, tray icon and the run-time state of the service.
 // The service's operations (btnIniciarClick ... Timer1Timer, VerificarConexao) are
@@ -33,6 +34,10 @@ public:
     ~TForm1() override;
 
     Tdm& dm;
+    // The update data module, created after the window (none: no version check).
+    TdmAtualiza* dmAtualiza = nullptr;
+    // Option --atualizar: a newer version found is installed without asking.
+    bool atualizarSemPerguntar = false;
 
     // Top bar
     QWidget* pnlTopo = nullptr;
@@ -109,6 +114,9 @@ public:
     void ControlarServico(const QString& acao);
     void Timer1Timer();
     void VerificarConexao(const QString& modo);
+    // Update (defined with the update)
+    void VerificarAtualizacao();
+    void btnAtualizaClick();
     // Stop before the program ends without a display (SIGINT/SIGTERM).
     void PararParaEncerrar();
 

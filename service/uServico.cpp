@@ -109,6 +109,7 @@ void TForm1::iniciarServico()
         Timer1->setInterval(IntervaloCiclo);
         Timer1->start();
         TimerMemoria->start();
+        VerificarAtualizacao();
         logStatus->adicionarComHora(QStringLiteral(" - Serviço do Posto Inicializado..."), LogTela::Verde);
 
         const int vendedor = concentrador();

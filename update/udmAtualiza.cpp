@@ -1,5 +1,256 @@
 #include "update/udmAtualiza.h"
 
-TdmAtualiza::TdmAtualiza(QObject* parent) : QObject(parent) {}
+#include "base/ArquivoIni.h"
+#include "base/Crypt.h"
+#include "base/Erro.h"
+#include "base/PastaPosto.h"
+#include "base/Regional.h"
+#include "station/uDM.h"
+#include "update/AssinaturaAtualizacao.h"
+#include "update/InstalacaoAtualizacao.h"
+#include "update/uFormDownload.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString Secao = QStringLiteral("ATUALIZACAO");
+const QString Remoto = QStringLiteral("atualizacao/BrimoPosto.rar");
+const QString RemotoAssinatura = QStringLiteral("atualizacao/BrimoPosto.rar.sig");
+constexpr int PortaPadrao = 8083;
+
+QString lerCifrado(const QString& chave)
+{
+    const ArquivoIni ini(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
+    return Cifra::Crypt(QStringLiteral("D"), ini.lerTexto(Secao, chave));
+}
+
+}
+
+TdmAtualiza::TdmAtualiza(Tdm& dm, QObject* parent)
+    : QObject(parent),
+      dm(dm),
+      sqlVerVersaoLocal(dm.Conexao, QStringLiteral("sqlVerVersaoLocal")),
+      sqlMudaVersaoLocal(dm.Conexao, QStringLiteral("sqlMudaVersaoLocal"))
+{
+    RESTDataBase.porta = PortaPadrao;
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    pastaExecutavel = exe.absolutePath();
+    nomeExecutavel = exe.fileName();
+}
 
 TdmAtualiza::~TdmAtualiza() = default;
+
+int TdmAtualiza::NumeroVersao(const QString& versao)
+{
+    bool ok = false;
+    const int n = QString(versao).remove(QLatin1Char('.')).toInt(&ok);
+    return ok ? n : 0;
+}
+
+QString TdmAtualiza::app() const
+{
+    return QFileInfo(nomeExecutavel).completeBaseName();
+}
+
+QString TdmAtualiza::executavel() const
+{
+    return pastaExecutavel + QLatin1Char('/') + nomeExecutavel;
+}
+
+QString TdmAtualiza::nomeBackup() const
+{
+    const QFileInfo f(nomeExecutavel);
+    const QString sufixo = f.suffix();
+    return f.completeBaseName() + QStringLiteral("_Backup") + (sufixo.isEmpty() ? QString() : QLatin1Char('.') + sufixo);
+}
+
+QString TdmAtualiza::arquivoAtualizacao()
+{
+    return PastaPosto::arquivo(QStringLiteral("BrimoPosto.rar"));
+}
+
+bool TdmAtualiza::carregarServidor()
+{
+    const QString servidor = lerCifrado(QStringLiteral("SERVIDOR"));
+    if (servidor.trimmed().isEmpty())
+        return false;
+    const QString porta = lerCifrado(QStringLiteral("PORTA"));
+    RESTDataBase.servidor = servidor;
+    RESTDataBase.porta = porta.trimmed().isEmpty() ? PortaPadrao : Regional::lerInteiro(porta);
+    RESTDataBase.usuario = lerCifrado(QStringLiteral("API_U"));
+    RESTDataBase.senha = lerCifrado(QStringLiteral("API_S"));
+    return true;
+}
+
+QByteArray TdmAtualiza::chavePublica()
+{
+    return lerCifrado(QStringLiteral("CHAVE_PUBLICA")).toLatin1();
+}
+
+void TdmAtualiza::status(const QString& texto)
+{
+    if (FormDownload)
+        FormDownload->status(texto);
+    else
+        QApplication::processEvents();
+}
+
+void TdmAtualiza::erro(const QString& texto)
+{
+    if (mostrarErro)
+        mostrarErro(texto);
+}
+
+bool TdmAtualiza::ConectarAoServidorFTP()
+{
+    sqlTemp = RESTDataBase.selecionar(QStringLiteral(" select * from FTP "));
+    if (IdFTP1.conectado())
+        IdFTP1.desconectar();
+    const bool tem = !sqlTemp.vazio();
+    try {
+        IdFTP1.definirEndereco(tem ? sqlTemp.valor(0, QStringLiteral("ENDERECO")).toString() : QString());
+        IdFTP1.usuario = tem ? sqlTemp.valor(0, QStringLiteral("USUARIO")).toString() : QString();
+        IdFTP1.senha = tem ? sqlTemp.valor(0, QStringLiteral("SENHA")).toString() : QString();
+        IdFTP1.conectar();
+        return true;
+    } catch (const Erro&) {
+        return false;
+    }
+}
+
+int TdmAtualiza::ObterNumeroVersaoLocal()
+{
+    auto lk = dm.travar();
+    auto selecionar = [this] {
+        sqlVerVersaoLocal.fechar();
+        sqlVerVersaoLocal.definirSql(QStringLiteral(" select * from VERSOES  where APP = :APP  and ESTACAO = :ESTACAO "));
+        sqlVerVersaoLocal.texto(QStringLiteral("APP"), app());
+        sqlVerVersaoLocal.texto(QStringLiteral("ESTACAO"), vNomeEstacao);
+        sqlVerVersaoLocal.abrir();
+    };
+    selecionar();
+    if (!sqlVerVersaoLocal.vazia())
+        return NumeroVersao(sqlVerVersaoLocal.campoTexto(QStringLiteral("VERSAO")));
+    try {
+        const QDateTime hoje = Regional::soData(QDate::currentDate());
+        sqlMudaVersaoLocal.fechar();
+        sqlMudaVersaoLocal.definirSql(QStringLiteral(
+            " insert into VERSOES (APP, VERSAO, DATA_VERSAO, DATA_ATUALIZACAO, ESTACAO)  values (:APP, :VERSAO, :DATA_VERSAO, :DATA_ATUALIZACAO, :ESTACAO) "));
+        sqlMudaVersaoLocal.texto(QStringLiteral("APP"), app());
+        sqlMudaVersaoLocal.texto(QStringLiteral("VERSAO"), QStringLiteral("1.0.0.0"));
+        sqlMudaVersaoLocal.dataHora(QStringLiteral("DATA_VERSAO"), hoje);
+        sqlMudaVersaoLocal.dataHora(QStringLiteral("DATA_ATUALIZACAO"), hoje);
+        sqlMudaVersaoLocal.texto(QStringLiteral("ESTACAO"), vNomeEstacao);
+        sqlMudaVersaoLocal.executar();
+    } catch (const std::exception&) {
+        lk.unlock();  // the dialog waits for the operator
+        erro(QStringLiteral("Erro ao Inserir Versão"));
+        return 0;
+    }
+    selecionar();
+    return NumeroVersao(sqlVerVersaoLocal.campoTexto(QStringLiteral("VERSAO")));
+}
+
+int TdmAtualiza::ObterNumeroVersaoFTP()
+{
+    sqlVerVersaoOn = RESTDataBase.selecionar(QStringLiteral(" select * from VERSOES  where APP = :APP "),
+                                             {{QStringLiteral("APP"), app()}});
+    if (!sqlVerVersaoOn.vazio())
+        return NumeroVersao(sqlVerVersaoOn.valor(0, QStringLiteral("VERSAO")).toString());
+    erro(QStringLiteral("Sem versão online para esta aplicação"));
+    return 0;
+}
+
+void TdmAtualiza::IdFTP1WorkBegin()
+{
+    if (FormDownload) {
+        FormDownload->ProgressDownload->setMaximum(int(std::clamp<qint64>(FnTamanhoTotal, 0, INT_MAX)));
+        FormDownload->ProgressDownload->setValue(0);
+        FormDownload->ProgressDownload->show();
+    }
+    QApplication::processEvents();
+}
+
+void TdmAtualiza::IdFTP1Work(qint64 bytes)
+{
+    const double mb = double(bytes) / 1024 / 1024;
+    const double pct = FnTamanhoTotal > 0 ? double(bytes) * 100 / double(FnTamanhoTotal) : 0;
+    if (FormDownload)
+        FormDownload->ProgressDownload->setValue(int(std::clamp<qint64>(bytes, 0, INT_MAX)));
+    status(QStringLiteral("Baixando ") + Regional::formatarNumero(QStringLiteral("0.000"), mb) + QStringLiteral(" MB - ")
+           + Regional::formatarNumero(QStringLiteral("0"), pct) + QLatin1Char('%'));
+}
+
+void TdmAtualiza::IdFTP1WorkEnd()
+{
+    if (FormDownload)
+        FormDownload->ProgressDownload->hide();
+    status(QStringLiteral("Finalizado o Download..."));
+}
+
+void TdmAtualiza::verificarAssinatura()
+{
+    if (sqlVerVersaoOn.vazio())
+        throw Erro(QStringLiteral("Sem versão online para esta aplicação"));
+    const QByteArray chave = chavePublica();
+    AssinaturaAtualizacao::lerChavePublica(chave);  // no key: refused before asking the server
+    QByteArray assinatura;
+    try {
+        assinatura = IdFTP1.baixarPequeno(RemotoAssinatura, 4096);
+    } catch (const Erro& e) {
+        throw Erro(QStringLiteral("Assinatura da atualização não encontrada: ") + e.mensagem());
+    }
+    AssinaturaAtualizacao::verificar(chave, sqlVerVersaoOn.valor(0, QStringLiteral("APP")).toString(),
+                                     sqlVerVersaoOn.valor(0, QStringLiteral("VERSAO")).toString(),
+                                     arquivoAtualizacao(), assinatura);
+}
+
+bool TdmAtualiza::BaixarAtualizacao()
+{
+    const QString local = arquivoAtualizacao();
+    try {
+        status(QStringLiteral("Baixando Atualização..."));
+        if (QFile::exists(local) && !QFile::remove(local))
+            throw Erro(QStringLiteral("Não foi possível apagar %1").arg(local));
+        FnTamanhoTotal = IdFTP1.tamanho(Remoto);
+        IdFTP1WorkBegin();
+        IdFTP1.baixar(Remoto, local, [this](qint64 bytes) { IdFTP1Work(bytes); });
+        IdFTP1WorkEnd();
+        // Nothing is installed from an archive the publisher did not sign for this version.
+        verificarAssinatura();
+        return true;
+    } catch (const std::exception& e) {
+        QFile::remove(local);
+        erro(QStringLiteral("Erro ao baixar a atualização: ") + mensagemDe(e));
+        QApplication::processEvents();
+        return false;
+    }
+}
+
+void TdmAtualiza::DescompactarAtualizacao()
+{
+    status(QStringLiteral("Trocando Executável..."));
+    InstalacaoAtualizacao::instalar(arquivoAtualizacao(), pastaExecutavel, nomeExecutavel, nomeBackup());
+}
+
+void TdmAtualiza::AtualizarNumeroVersao()
+{
+    {
+        auto lk = dm.travar();
+        sqlMudaVersaoLocal.fechar();
+        sqlMudaVersaoLocal.definirSql(
+            QStringLiteral(" update VERSOES set VERSAO = :VERSAO  where APP = :APP  and ESTACAO = :ESTACAO "));
+        sqlMudaVersaoLocal.texto(QStringLiteral("VERSAO"), sqlVerVersaoOn.valor(0, QStringLiteral("VERSAO")).toString());
+        sqlMudaVersaoLocal.texto(QStringLiteral("APP"), sqlVerVersaoOn.valor(0, QStringLiteral("APP")).toString());
+        sqlMudaVersaoLocal.texto(QStringLiteral("ESTACAO"), vNomeEstacao);
+        sqlMudaVersaoLocal.executar();
+    }
+    status(QStringLiteral("Atualização Finalizada..."));
+}

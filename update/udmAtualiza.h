@@ -1,11 +1,73 @@
 #pragma once
-#include <QObject>
+#include "service/ClienteRest.h"
+#include "station/Consulta.h"
+#include "update/ClienteFtp.h"
 
-// The update data module: created after the main window, lives for the whole run.
-// It will hold the update server's client and the version queries.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class Tdm;
+class TFormDownload;
+
+// The update data module: the update server's REST client, the FTP client, the
+// version queries and the download-and-install. Created after the main window; lives
+// for the whole run. Main thread only.
 class TdmAtualiza : public QObject {
     Q_OBJECT
 public:
-    explicit TdmAtualiza(QObject* parent = nullptr);
+    explicit TdmAtualiza(Tdm& dm, QObject* parent = nullptr);
     ~TdmAtualiza() override;
+
+    Tdm& dm;
+    ClienteRest RESTDataBase;          // the central update server
+    ClienteFtp IdFTP1;
+    Consulta sqlVerVersaoLocal;        // station
+    Consulta sqlMudaVersaoLocal;       // station
+    ResultadoRest sqlVerVersaoOn;      // central VERSOES row of the last check
+    ResultadoRest sqlTemp;             // central FTP account of the last check
+    QString vNomeEstacao;
+    qint64 FnTamanhoTotal = 0;
+
+    // The running executable's folder and file name, taken at creation (before a swap
+    // renames the file under the process).
+    QString pastaExecutavel;
+    QString nomeExecutavel;
+
+    // The error dialog (title "Erro", kind error, button "OK"), set by the window.
+    std::function<void(const QString&)> mostrarErro;
+    // The download window of the update in progress.
+    QPointer<TFormDownload> FormDownload;
+
+    // "1.0.0.0" -> 1000; a text that is no integer once the dots are gone counts 0.
+    static int NumeroVersao(const QString& versao);
+    // APP: the executable's name without folder and extension.
+    QString app() const;
+    QString executavel() const;
+    QString nomeBackup() const;
+    // "BrimoPosto.rar" in the station folder.
+    static QString arquivoAtualizacao();
+
+    // ConfigGeral.ini "ATUALIZACAO" (enciphered like "DADOS"): the update server into
+    // RESTDataBase; false when no server is set.
+    bool carregarServidor();
+    // The publisher's public key (Base64), read at each use.
+    static QByteArray chavePublica();
+
+    bool ConectarAoServidorFTP();
+    int ObterNumeroVersaoLocal();
+    int ObterNumeroVersaoFTP();
+    // Downloads and verifies the archive; on any failure the error dialog and false.
+    bool BaixarAtualizacao();
+    void DescompactarAtualizacao();
+    void AtualizarNumeroVersao();
+
+    void IdFTP1WorkBegin();
+    void IdFTP1Work(qint64 bytes);
+    void IdFTP1WorkEnd();
+
+private:
+    void verificarAssinatura();
+    void status(const QString& texto);
+    void erro(const QString& texto);
 };

@@ -23,34 +23,26 @@ inline void criarBanco(const QString& arquivo, const char* script)
         throw std::runtime_error("banco de teste: " + msg);
 }
 
-class ServidorRestTeste {
+// A server process of the tests that prints one line "... escutando em 127.0.0.1:PORTA"
+// once it listens; killed when the fixture goes away.
+class ServidorProcessoTeste {
 public:
-    ~ServidorRestTeste() { parar(); }
+    ~ServidorProcessoTeste() { parar(); }
 
-    // Starts the server; the password goes through the environment, as in production.
-    // 'extras' are further options; 'descritores' > 0 is the child's descriptor limit.
-    // Port 0 takes a free one; a given port brings a stopped server back where it was.
-    void iniciar(const QString& banco, const QString& usuario, const QString& senha,
-                 const QStringList& extras = {}, int descritores = 0, quint16 portaFixa = 0)
+    void iniciarProcesso(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& amb,
+                         const QString& prefixo)
     {
-        if (descritores > 0)
-            processo.setChildProcessModifier([descritores] {
-                const rlimit lim{rlim_t(descritores), rlim_t(descritores)};
-                setrlimit(RLIMIT_NOFILE, &lim);
-            });
-        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
-        amb.insert("BRIMO_REST_SENHA", senha);
         processo.setProcessEnvironment(amb);
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo.start(QStringLiteral(BRIMO_BIN_DIR "/brimo-rest"),
-                       QStringList{"--porta", QString::number(portaFixa), "--banco", banco, "--usuario", usuario} + extras);
-        static const QRegularExpression linha("^brimo-rest escutando em 127\\.0\\.0\\.1:(\\d+)\\s*$");
+        processo.start(programa, argumentos);
+        const QRegularExpression linha(QStringLiteral("^") + QRegularExpression::escape(prefixo)
+                                       + QStringLiteral(" escutando em 127\\.0\\.0\\.1:(\\d+)\\s*$"));
         while (!processo.canReadLine())
             if (!processo.waitForReadyRead(30000))
-                throw std::runtime_error("brimo-rest não iniciou");
+                throw std::runtime_error(prefixo.toStdString() + " não iniciou");
         const auto m = linha.match(QString::fromUtf8(processo.readLine()));
         if (!m.hasMatch())
-            throw std::runtime_error("brimo-rest: linha de início inesperada");
+            throw std::runtime_error(prefixo.toStdString() + ": linha de início inesperada");
         porta = quint16(m.captured(1).toUInt());
     }
 
@@ -64,4 +56,25 @@ public:
 
     QProcess processo;
     quint16 porta = 0;
+};
+
+class ServidorRestTeste : public ServidorProcessoTeste {
+public:
+    // Starts the server; the password goes through the environment, as in production.
+    // 'extras' are further options; 'descritores' > 0 is the child's descriptor limit.
+    // Port 0 takes a free one; a given port brings a stopped server back where it was.
+    void iniciar(const QString& banco, const QString& usuario, const QString& senha,
+                 const QStringList& extras = {}, int descritores = 0, quint16 portaFixa = 0)
+    {
+        if (descritores > 0)
+            processo.setChildProcessModifier([descritores] {
+                const rlimit lim{rlim_t(descritores), rlim_t(descritores)};
+                setrlimit(RLIMIT_NOFILE, &lim);
+            });
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert("BRIMO_REST_SENHA", senha);
+        iniciarProcesso(QStringLiteral(BRIMO_BIN_DIR "/brimo-rest"),
+                        QStringList{"--porta", QString::number(portaFixa), "--banco", banco, "--usuario", usuario} + extras,
+                        amb, "brimo-rest");
+    }
 };
