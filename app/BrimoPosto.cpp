@@ -26,6 +26,9 @@
 #ifdef _MSC_VER
 #include <eh.h>
 #endif
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
 
 namespace {
 
@@ -86,6 +89,11 @@ int main(int argc, char* argv[])
 {
 #ifdef _MSC_VER
     _set_se_translator(traduzirExcecaoEstruturada);
+#endif
+#ifndef Q_OS_WIN
+    // The output may be a pipe whose reader is gone (a program restarted by an update
+    // keeps its predecessor's output): a write there must fail, not end the service.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
     SemTela::prepararPlataforma();
     AplicacaoPosto app(argc, argv);

@@ -51,8 +51,10 @@ static void iniciarRecursos()
 void criarBancoPosto(const QString& arquivoSqlite, bool comDemonstracao)
 {
     iniciarRecursos();
-    if (QFile::exists(arquivoSqlite) && !QFile::remove(arquivoSqlite))
-        throw Erro(QStringLiteral("Não foi possível substituir o banco %1").arg(arquivoSqlite));
+    // A write-ahead log left beside an old file would be applied to the new one.
+    for (const QString& f : {arquivoSqlite, arquivoSqlite + QStringLiteral("-wal"), arquivoSqlite + QStringLiteral("-shm")})
+        if (QFile::exists(f) && !QFile::remove(f))
+            throw Erro(QStringLiteral("Não foi possível substituir o banco %1").arg(arquivoSqlite));
     BancoSqlite db(arquivoSqlite);
     db.executar(QStringLiteral("BEGIN;\n") + script(QStringLiteral("esquema.sql"))
                 + (comDemonstracao ? script(QStringLiteral("demonstracao.sql")) : QString())

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString Usuario = QStringLiteral("posto");
@@ -97,6 +99,30 @@ private slots:
         QTest::qWait(500);  // time for anything else it would print
         QVERIFY(programa.terminar());
         QCOMPARE(programa.saida(), aviso);
+    }
+
+    // An output whose reader is gone (a restart after an update keeps the ended
+    // program's pipes) fails the program's writes but never ends it.
+    void saidaSemLeitor()
+    {
+        QTemporaryDir pasta;
+        ProgramaPosto programa;
+        programa.ambiente.insert("DISPLAY", ":97");  // so that it writes at once
+        int canos[2];
+        QVERIFY(::pipe(canos) == 0);
+        ::close(canos[0]);
+        const int escrita = canos[1];
+        programa.processo.setChildProcessModifier([escrita] {
+            ::dup2(escrita, STDOUT_FILENO);
+            ::dup2(escrita, STDERR_FILENO);
+        });
+        programa.processo.setProcessEnvironment(programa.ambiente);
+        programa.processo.start(QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), {"--pasta", pasta.path()});
+        ::close(escrita);
+        QVERIFY(programa.processo.waitForStarted(10000));
+        QTest::qWait(2000);
+        QCOMPARE(programa.processo.state(), QProcess::Running);
+        QVERIFY(programa.terminar());
     }
 
     // scripts/iniciar.sh stopped by SIGTERM stops the service first and leaves nothing
