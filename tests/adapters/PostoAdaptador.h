@@ -2,16 +2,13 @@
 // What the adapter tests share: the service's pieces an adapter works on over a fresh
 // demonstration station database, and readers of what the adapter left behind
 // (Memo1, LogAutomacao.txt, the stored fueling).
-#include "base/CodigoPagina.h"
 #include "base/Erro.h"
-#include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "base/Temporizador.h"
 #include "command/FilaComandos.h"
 #include "service/Adaptador.h"
 #include "tests/station/PostoTeste.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -88,20 +85,7 @@ struct PostoAdaptador {
     }
 };
 
-inline QString logAutomacao()
-{
-    QFile f(LogAutomacao::caminho());
-    return f.open(QIODevice::ReadOnly) ? CodigoPagina::decodificar(f.readAll()) : QString();
-}
 
-// LogAutomacao.txt's lines without their time stamps.
-inline QStringList linhasArquivo()
-{
-    QStringList r;
-    for (const QString& l : logAutomacao().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        r << l.mid(19);
-    return r;
-}
 
 // Memo1's lines, a leading time stamp shown as "@".
 inline QStringList linhasMemo(const LogTela& memo1)

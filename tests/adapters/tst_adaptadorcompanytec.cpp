@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(r.PROCESSADO, "P");
         QCOMPARE(r.RETORNO, QString::fromUtf8("O concentrador recebeu o novo preço, mas as tabelas de preço do posto "
                                               "não foram atualizadas"));
-        QCOMPARE(linhasArquivo(), (QStringList{"-Erro Ler Abastecimento, tabela de preços indisponível Registro: 0",
+        QCOMPARE(linhasDoLog(), (QStringList{"-Erro Ler Abastecimento, tabela de preços indisponível Registro: 0",
                                                "-tabela de preços indisponível"}));
         QCOMPARE(p.linhasGravadas(), 0);
 
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(linhasMemo(p.memo1), linhas);
         QCOMPARE(p.linhasGravadas(), 1);
         p.conferirLinha(colunas);
-        QCOMPARE(logAutomacao(), QString());
+        QCOMPARE(linhasDoLog(), QStringList());
         QVERIFY(p.estado.Funcionando);
     }
 
@@ -254,7 +254,7 @@ private slots:
         const QStringList linhas = linhasMemo(p.memo1);
         QCOMPARE(linhas.mid(6, validacao.size()), validacao);
         QCOMPARE(linhas.value(6 + validacao.size()), "Data: " + mostrada);
-        QCOMPARE(linhasArquivo(), arquivo);
+        QCOMPARE(linhasDoLog(), arquivo);
         QCOMPARE(p.linhasGravadas(), arquivo.isEmpty() ? 1 : 0);
         if (arquivo.isEmpty())
             QCOMPARE(p.banco.consultar(QStringLiteral("select DATA from BICOSABAST")).campoDataHora(QStringLiteral("DATA")),
@@ -312,7 +312,7 @@ private slots:
         p.estado.vIdentFid = identificado;
         p.adaptador.ProcessarCompanyTec();
         const QString erro = "Falha simulada em " + funcao;
-        QCOMPARE(linhasArquivo(), (QStringList{"-Erro Ler Abastecimento, " + erro + " Registro: 0", "-" + erro}));
+        QCOMPARE(linhasDoLog(), (QStringList{"-Erro Ler Abastecimento, " + erro + " Registro: 0", "-" + erro}));
         QCOMPARE(p.memo1.linhas(), 0);
         QCOMPARE(p.linhasGravadas(), 0);
         QCOMPARE(statusBicosap(p).value(0), "Concluiu");
@@ -497,7 +497,7 @@ private slots:
         p.adaptador.ProcessarCompanyTec();
         QCOMPARE(p.linhasGravadas(), 0);
         QCOMPARE(pendentes(), 2);
-        const QStringList falhas = linhasArquivo().filter(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: "));
+        const QStringList falhas = linhasDoLog().filter(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: "));
         QCOMPARE(falhas.size(), 2);   // the first fueling in each cycle; the second waited behind it
         QVERIFY2(falhas.constFirst().endsWith(QStringLiteral(" Registro: 1234 ST_FULL: CT02 0100000 16669 5999")),
                  qPrintable(falhas.constFirst()));
@@ -553,9 +553,9 @@ private slots:
         QVERIFY(QDir().mkpath(AbastecimentosPendentes::arquivoPadrao()));
         p.adaptador.ProcessarCompanyTec();
         QCOMPARE(cenario_.diario().filter(QStringLiteral("LeAbastecimento")).size(), 0);
-        QCOMPARE(linhasArquivo().size(), 2);
-        QVERIFY2(linhasArquivo().constFirst().startsWith(QStringLiteral("-Erro Ler Abastecimento, Arquivo de abastecimentos pendentes")),
-                 qPrintable(linhasArquivo().constFirst()));
+        QCOMPARE(linhasDoLog().size(), 2);
+        QVERIFY2(linhasDoLog().constFirst().startsWith(QStringLiteral("-Erro Ler Abastecimento, Arquivo de abastecimentos pendentes")),
+                 qPrintable(linhasDoLog().constFirst()));
 
         QVERIFY(QDir(AbastecimentosPendentes::arquivoPadrao()).removeRecursively());
         p.adaptador.ProcessarCompanyTec();

@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(chamadas(COMANDO == "P" ? "SetPrecoBico" : "SetPrecoBicoNivel"), diario);
         QCOMPARE(p.escrituracoes, escrituracoes);
         QCOMPARE(cenario_.precos(), precos);
-        QCOMPARE(logAutomacao(), QString());
+        QCOMPARE(linhasDoLog(), QStringList());
     }
 
     // The tables could not follow a price the concentrator took: the client is answered
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(p.registro().RETORNO, QString::fromUtf8("O concentrador recebeu o novo preço, mas as tabelas de preço "
                                                          "do posto não foram atualizadas"));
         QVERIFY(linhasMemo(p.memo1).contains(QString::fromUtf8("Erro: tabela de preços indisponível")));
-        QCOMPARE(linhasArquivo(), QStringList{QString::fromUtf8("-tabela de preços indisponível")});
+        QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8("-tabela de preços indisponível")});
         QCOMPARE(p.linhasGravadas(), 0);
 
         p.adaptador.ProcessarHiro();
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(linhasMemo(p.memo1),
                  (QStringList{"Erro: " + erro,
                               QString::fromUtf8("@-Erro StatusBico Sem comunicação com o concentrador (GetStatusBico)")}));
-        QCOMPARE(linhasArquivo(), QStringList{"-" + erro});
+        QCOMPARE(linhasDoLog(), QStringList{"-" + erro});
         QCOMPARE(p.labelIP.text(), "ERRO REDE");
         QCOMPARE(p.linhasGravadas(), 0);
     }
@@ -374,7 +374,7 @@ private slots:
         QCOMPARE(diario.filter(QStringLiteral("SetConfirmacaoLeituraAbastecimento")),
                  QStringList{QStringLiteral("SetConfirmacaoLeituraAbastecimento %1 leitura=%2 registro=1234")
                                  .arg(clienteLeitura, clienteLeitura.mid(8))});
-        QCOMPARE(logAutomacao(), QString());
+        QCOMPARE(linhasDoLog(), QStringList());
         QVERIFY(p.estado.Funcionando);
     }
 
@@ -463,7 +463,7 @@ private slots:
         Posto p;
         p.adaptador.ProcessarHiro();
         QCOMPARE(p.linhasGravadas(), 0);
-        QCOMPARE(linhasArquivo(), QStringList{"-Abastecimento sem valor descartado: HR03 0,00"});
+        QCOMPARE(linhasDoLog(), QStringList{"-Abastecimento sem valor descartado: HR03 0,00"});
         p.adaptador.ProcessarHiro();
         QCOMPARE(p.linhasGravadas(), 1);
         p.conferirLinha({{"REGISTRO", 2}});
@@ -487,7 +487,7 @@ private slots:
         Posto p;
         p.adaptador.ProcessarHiro();
         QCOMPARE(linhasMemo(p.memo1).last(), "Erro: Falha simulada em " + funcao);
-        QCOMPARE(linhasArquivo(), QStringList{"-Falha simulada em " + funcao});
+        QCOMPARE(linhasDoLog(), QStringList{"-Falha simulada em " + funcao});
         QCOMPARE(p.linhasGravadas(), 0);
         QCOMPARE(chamadas("SetConfirmacaoLeituraAbastecimento").size(), 0);
         QCOMPARE(p.statusBicosap(1), "ABASTEC");

@@ -253,7 +253,7 @@ private slots:
         const QDateTime tempo = p.banco.consultar("select TEMPO from BICOSABAST").campoDataHora("TEMPO");
         QCOMPARE(tempo.date(), Regional::origem().date());
         QVERIFY(qAbs(tempo.time().secsTo(QTime::currentTime())) < 5);
-        QCOMPARE(linhasArquivo(), QStringList{" - Corrigir Valor - String:" + st});
+        QCOMPARE(linhasDoLog(), QStringList{" - Corrigir Valor - String:" + st});
         QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{"VL_ApagaAbastMem canal=02 registro=123 resultado=0"});
 
         // Nothing is left to read.
@@ -300,7 +300,7 @@ private slots:
         p.adaptador.ProcessarVLTech();
         const QString st = "0102007" + valido + "00000000" + "00000000" + "5899" + "0000000000" + "0000000000"
                            + "0000001234" + "0000000000" + "15/03/24 14:35:00";
-        const QStringList log = linhasArquivo();
+        const QStringList log = linhasDoLog();
         QCOMPARE(log.size(), entradas);
         QCOMPARE(log.last(), " - " + regraFinal + st);
         QCOMPARE(p.memo(), QStringList{});
@@ -348,7 +348,7 @@ private slots:
         if (!anterior.isEmpty())
             p.adaptador.ProcessarVLTech();
         p.adaptador.ProcessarVLTech();
-        QCOMPARE(linhasArquivo().last(), ultimaLinha);
+        QCOMPARE(linhasDoLog().last(), ultimaLinha);
         if (PRECO_UNITARIO == 0) {
             QCOMPARE(p.linhasGravadas(), 0);
             QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{});
@@ -381,7 +381,7 @@ private slots:
         Posto p;
         p.abrir();
         p.adaptador.ProcessarVLTech();
-        QCOMPARE(linhasArquivo(), QStringList{"-Falha simulada em VL_LerDadosAbast"});
+        QCOMPARE(linhasDoLog(), QStringList{"-Falha simulada em VL_LerDadosAbast"});
         QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{});
         QCOMPARE(p.linhasGravadas(), 0);
     }
@@ -399,7 +399,7 @@ private slots:
         p.adaptador.ProcessarVLTech();
         QCOMPARE(p.registro().PROCESSADO, "P");
         QCOMPARE(p.registro().RETORNO, PrecoSemEscrituracao);
-        QCOMPARE(linhasArquivo(), QStringList{QString::fromUtf8("-tabela de preços indisponível")});
+        QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8("-tabela de preços indisponível")});
         QCOMPARE(p.linhasGravadas(), 0);
         p.adaptador.ProcessarVLTech();
         QCOMPARE(p.linhasGravadas(), 1);
@@ -412,7 +412,7 @@ private slots:
         Posto p;
         p.adaptador.ProcessarVLTech();
         QCOMPARE(p.linhasGravadas(), 0);
-        QCOMPARE(linhasArquivo(), QStringList{});
+        QCOMPARE(linhasDoLog(), QStringList{});
     }
 };
 

@@ -29,15 +29,6 @@ class TstPostoVLTech : public QObject {
 
     ProgramaPosto p_;
 
-    QStringList logAutomacao() const
-    {
-        QFile f(p_.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
-        QStringList r;
-        if (f.open(QIODevice::ReadOnly))
-            for (const QString& l : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-                r << l.mid(19);
-        return r;
-    }
 
 private slots:
     void initTestCase()
@@ -95,7 +86,7 @@ private slots:
                  (QStringList{"VL_ApagaAbastMem canal=02 registro=501 resultado=0",
                               "VL_ApagaAbastMem canal=03 registro=502 resultado=0",
                               "VL_ApagaAbastMem canal=02 registro=501 resultado=0"}));
-        const QStringList log = logAutomacao();
+        const QStringList log = linhasDoLog(p_.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
         QVERIFY(log.contains(QStringLiteral(" - Corrigir Valor - String:") + stringCorrigido));
         QVERIFY(!log.filter(QString::fromUtf8(" - Abastecimento Inválido Apagado - String:0103502")).isEmpty());
     }

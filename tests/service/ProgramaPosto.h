@@ -4,6 +4,7 @@
 // everything it prints collected in one file.
 #include "base/ArquivoIni.h"
 #include "base/CodigoPagina.h"
+#include "tests/station/PostoTeste.h"
 
 #include <QFile>
 #include <QProcess>
@@ -86,13 +87,7 @@ inline void configurarInicioAutomatico(const QString& pastaPosto)
 // The lines of the station's LogAutomacao.txt, time stamps cut off.
 inline QStringList linhasLogAutomacao(const QString& pastaPosto)
 {
-    QFile f(pastaPosto + QStringLiteral("/LogAutomacao.txt"));
-    QStringList r;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                r << CodigoPagina::decodificar(l.trimmed()).mid(19);
-    return r;
+    return linhasDoLog(pastaPosto + QStringLiteral("/LogAutomacao.txt"));
 }
 
 // Rows of a table, read on a connection of the test's own while the program writes.

@@ -70,18 +70,6 @@ struct AdaptadorTeste : Adaptador {
     bool falharCiclo = false;
 };
 
-// The lines of LogAutomacao.txt without their time stamps.
-QStringList logAutomacao()
-{
-    QFile f(LogAutomacao::caminho());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList r;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (!l.trimmed().isEmpty())
-            r << CodigoPagina::decodificar(l.trimmed()).mid(19);
-    return r;
-}
 
 bool escutando5088()
 {
@@ -404,7 +392,7 @@ private slots:
             f->VerificarConexao(QStringLiteral("A"));
         f->VerificarConexao(QStringLiteral("I"));
         QVERIFY(!f->vBancoAtivo);
-        const QStringList log = logAutomacao();
+        const QStringList log = linhasDoLog();
         QCOMPARE(log.size(), 1);
         QVERIFY2(log[0].startsWith(causa), qPrintable(log[0]));
         QVERIFY(!log[0].contains(Senha));
@@ -427,7 +415,7 @@ private slots:
         QVERIFY(f->vBancoAtivo);
         rest.parar();
         f->VerificarConexao(QStringLiteral("A"));
-        const QStringList log = logAutomacao();
+        const QStringList log = linhasDoLog();
         QCOMPARE(log.size(), 4);
         QVERIFY(log[0].startsWith(QStringLiteral(" - Erro de Conexão ao Servidor: ")));
         QCOMPARE(log[1], QStringLiteral(" - Servidor Não Encontrado: Config.ini [DADOS] PORTA: 'x' não é um valor inteiro válido"));
@@ -449,7 +437,7 @@ private slots:
         f->VerificarConexao(QStringLiteral("A"));
         QVERIFY(!f->vBancoAtivo);
         QCOMPARE(status().last().texto, QStringLiteral(" - Servidor Não Encontrado..."));
-        QVERIFY(logAutomacao().value(0).startsWith(
+        QVERIFY(linhasDoLog().value(0).startsWith(
             QStringLiteral(" - Servidor Não Encontrado: Banco de dados não respondeu: ")));
         f->VerificarConexao(QStringLiteral("A"));
         QVERIFY(f->vBancoAtivo);

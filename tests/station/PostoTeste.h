@@ -2,12 +2,16 @@
 // A station for the tests: a temporary station folder with a demonstration SQLite
 // database and a data module connected to it.
 #include "base/ArquivoIni.h"
+#include "base/CodigoPagina.h"
 #include "base/Crypt.h"
+#include "base/LogAutomacao.h"
 #include "base/PastaPosto.h"
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
 
 #include <QDir>
+#include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class PostoTeste {
@@ -77,3 +81,15 @@ public:
     QTemporaryDir pasta{QDir::tempPath() + QStringLiteral("/posto com espaço-XXXXXX")};
     Tdm dm;
 };
+
+// The lines of a LogAutomacao.txt (by default the station folder's), time stamps cut off.
+inline QStringList linhasDoLog(const QString& arquivo = LogAutomacao::caminho())
+{
+    QFile f(arquivo);
+    QStringList r;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (!l.trimmed().isEmpty())
+                r << CodigoPagina::decodificar(l.trimmed()).mid(19);
+    return r;
+}

@@ -139,17 +139,6 @@ class TstGravacao : public QObject {
             r << l.mid(19);
         return r;
     }
-    QStringList linhasArquivo() const
-    {
-        QFile f(LogAutomacao::caminho());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList r;
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                r << QString::fromLatin1(l.trimmed()).mid(19);
-        return r;
-    }
     qint64 linhasGravadas() { return posto_->contar(QStringLiteral("BICOSABAST")); }
     void estoque(const QString& tanque, double qtd)
     {
@@ -321,7 +310,7 @@ private slots:
         gravar(a, PerfisAdaptador::companytec());
         QCOMPARE(linhasGravadas(), 0);
         QVERIFY(linhas().isEmpty());
-        QCOMPARE(linhasArquivo(),
+        QCOMPARE(linhasDoLog(),
                  QStringList{"-Abastecimento Seria Gravado Mas Não Foi, '31/02/2024' não é uma data válida Registro: 55"});
     }
 
@@ -410,7 +399,7 @@ private slots:
         StatusLeitura::registrar(QString());
         StatusLeitura::registrar(StatusLeitura::SemAbastecimento);
         StatusLeitura::registrar(QStringLiteral("Erro de comunicação"));
-        QCOMPARE(linhasArquivo(), QStringList{"-Erro de comunicação"});
+        QCOMPARE(linhasDoLog(), QStringList{"-Erro de comunicação"});
     }
 };
 
