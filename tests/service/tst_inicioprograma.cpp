@@ -1,7 +1,7 @@
 // The real program's start and end as an installer meets them: a termination signal
 // during the automatic start, a DISPLAY that cannot be reached, scripts/iniciar.sh
 // stopped by a signal. Only the service's own lines may reach the output.
-#include "ProgramaPosto.h"
+#include "ProgramaSemTela.h"
 #include "tests/station/PostoTeste.h"
 #include "tests/tools/ServidorRestTeste.h"
 
@@ -62,7 +62,7 @@ private slots:
     {
         PostoTeste posto;
         ServidorRestTeste portao;
-        ProgramaPosto programa;
+        ProgramaSemTela programa;
         const QString portaoDb = programa.temp.filePath(QStringLiteral("portao.db"));
         criarBanco(portaoDb, "create table eco (id integer);");
         portao.iniciar(portaoDb, Usuario, Senha);
@@ -91,7 +91,7 @@ private slots:
     void displayInacessivel()
     {
         QTemporaryDir pasta;
-        ProgramaPosto programa;
+        ProgramaSemTela programa;
         programa.ambiente.insert("DISPLAY", ":97");
         programa.iniciar(pasta.path());
         const QString aviso = QStringLiteral("Tela :97 inacessível: o programa roda sem tela.\n");
@@ -106,7 +106,7 @@ private slots:
     void saidaSemLeitor()
     {
         QTemporaryDir pasta;
-        ProgramaPosto programa;
+        ProgramaSemTela programa;
         programa.ambiente.insert("DISPLAY", ":97");  // so that it writes at once
         int canos[2];
         QVERIFY(::pipe(canos) == 0);
@@ -146,7 +146,7 @@ private slots:
         const quint16 portaRest = livre.serverPort();
         livre.close();
 
-        ProgramaPosto script;
+        ProgramaSemTela script;
         script.ambiente.insert("BUILD_DIR", QStringLiteral(BRIMO_BIN_DIR "/.."));
         script.ambiente.insert("PASTA_POSTO", raiz.filePath(QStringLiteral("posto")));
         script.ambiente.insert("PORTA_REST", QString::number(portaRest));

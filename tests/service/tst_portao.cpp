@@ -2,7 +2,7 @@
 // notices, writes why once in LogAutomacao.txt, captures nothing while the gate is
 // closed and captures again once it answers. Real BrimoPosto without a display, real
 // brimo-rest, the station's SQLite database, the Companytec stand-in on a scenario.
-#include "ProgramaPosto.h"
+#include "ProgramaSemTela.h"
 #include "tests/station/PostoTeste.h"
 #include "tests/tools/ServidorRestTeste.h"
 
@@ -24,7 +24,7 @@ class TstPortao : public QObject {
 
     PostoTeste posto_;
     ServidorRestTeste portao_;
-    ProgramaPosto programa_;
+    ProgramaSemTela programa_;
     quint16 porta_ = 0;
 
     QString portaoDb() const { return programa_.temp.filePath(QStringLiteral("portao.db")); }

@@ -21,9 +21,9 @@ inline void sinalizar(const QProcess& p, int sinal)
         ::kill(pid_t(p.processId()), sinal);
 }
 
-class ProgramaPosto {
+class ProgramaSemTela {
 public:
-    ProgramaPosto()
+    ProgramaSemTela()
     {
         ambiente.remove("DISPLAY");
         ambiente.remove("WAYLAND_DISPLAY");
@@ -31,7 +31,7 @@ public:
         ambiente.remove("QT_QPA_PLATFORM");  // the program chooses for itself
         ambiente.insert("BRIMO_GUARDA", temp.filePath(QStringLiteral("guarda.lock")));
     }
-    ~ProgramaPosto()
+    ~ProgramaSemTela()
     {
         if (processo.state() != QProcess::NotRunning) {
             processo.kill();
