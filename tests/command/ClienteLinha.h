@@ -2,6 +2,7 @@
 #include "command/FilaComandos.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QTcpSocket>
 
 #include <arpa/inet.h>
@@ -140,3 +141,15 @@ private:
     std::atomic<bool> fim_ = false;
     std::thread thread_;
 };
+
+// How many threads the process has now (Linux); -1 when it cannot be read.
+inline int threadsDoProcesso(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("Threads:"))
+            return l.mid(8).trimmed().toInt();
+    return -1;
+}

@@ -34,16 +34,6 @@ class TstPortaHostil : public QObject {
         QFile f(cenario() + QStringLiteral(".diario"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    int threadsDoPrograma() const
-    {
-        QFile f(QStringLiteral("/proc/%1/status").arg(programa_.processId()));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (l.startsWith("Threads:"))
-                return l.mid(8).trimmed().toInt();
-        return -1;
-    }
     double valorVenda()
     {
         try {
@@ -108,7 +98,7 @@ private slots:
         QCOMPARE(enviarLinha(5088, "|E|05|\r\n", 40000).dados, QByteArray("234567,89\r\n"));
         QCOMPARE(programa_.state(), QProcess::Running);
         // A thread per connection would be a hundred at the cap.
-        QVERIFY2(threadsDoPrograma() < 30, qPrintable(QString::number(threadsDoPrograma())));
+        QVERIFY2(threadsDoProcesso(programa_.processId()) < 30, qPrintable(QString::number(threadsDoProcesso(programa_.processId()))));
         for (int s : ociosas)
             ::close(s);
     }

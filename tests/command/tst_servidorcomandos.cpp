@@ -20,17 +20,6 @@
 class TstServidorComandos : public QObject {
     Q_OBJECT
 
-    static int threadsDoProcesso()
-    {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (l.startsWith("Threads:"))
-                return l.mid(8).trimmed().toInt();
-        return -1;
-    }
-
     void executarSql(const QString& sql)
     {
         auto lk = dm.travar();
@@ -380,14 +369,14 @@ private slots:
         outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         QFile::remove(geral.caminho());
 
-        const int threadsAntes = threadsDoProcesso();
+        const int threadsAntes = threadsDoProcesso(QCoreApplication::applicationPid());
         std::vector<int> ociosas;
         for (int i = 0; i < 60; ++i) {
             ociosas.push_back(conectarNativo(outro.porta()));
             ::send(ociosas.back(), "|E|", 3, MSG_NOSIGNAL);  // never a complete line
         }
         QCOMPARE(enviarLinha(outro.porta(), "CONEXAO\n", 5000).dados, QByteArray("OK\r\n"));
-        QCOMPARE(threadsDoProcesso(), threadsAntes);
+        QCOMPARE(threadsDoProcesso(QCoreApplication::applicationPid()), threadsAntes);
         // The oldest ones were closed to make room (before the reply above was written),
         // the newest are still open.
         for (int i = 0; i < 40; ++i)
