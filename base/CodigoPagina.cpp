@@ -1,5 +1,7 @@
 #include "base/CodigoPagina.h"
 
+#include <QStringDecoder>
+
 namespace {
 // Windows-1252 bytes 0x80..0x9F; 0 where the byte is unassigned.
 constexpr char16_t faixa80[32] = {
@@ -41,4 +43,22 @@ QString CodigoPagina::decodificar(const QByteArray& bytes)
         *saida++ = (b >= 0x80 && b < 0xA0 && faixa80[b - 0x80] != 0) ? QChar(faixa80[b - 0x80]) : QChar(b);
     }
     return r;
+}
+
+QByteArray CodigoPagina::codificarPlataforma(const QString& texto)
+{
+    return texto.toLocal8Bit();
+}
+
+QString CodigoPagina::decodificarLinha(const QByteArray& linha)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8(linha);
+    if (!utf8.hasError())
+        return texto;
+#ifdef Q_OS_WIN
+    return QString::fromLocal8Bit(linha);
+#else
+    return decodificar(linha);
+#endif
 }

@@ -26,11 +26,26 @@ void LogAutomacao::adicionarEm(const QString& arquivo, const QString& texto)
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadWrite))
         return;
-    QByteArray linha = CodigoPagina::codificar(Regional::carimbo() + texto) + "\r\n";
+    QByteArray linha = CodigoPagina::codificarPlataforma(Regional::carimbo() + texto) + "\r\n";
     // A last line left without its line break gets one first, as a rewrite would give it.
     const qint64 tamanho = f.size();
     if (tamanho > 0 && f.seek(tamanho - 1) && f.read(1) != "\n")
         linha.prepend("\r\n");
     f.seek(tamanho);
     f.write(linha);
+}
+
+QStringList LogAutomacao::linhas(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList r;
+    for (QByteArray l : f.readAll().split('\n')) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (!l.isEmpty())
+            r << CodigoPagina::decodificarLinha(l);
+    }
+    return r;
 }

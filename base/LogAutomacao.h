@@ -1,13 +1,18 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // The log file LogAutomacao.txt of the station folder.
 namespace LogAutomacao {
-// Appends the time stamp followed directly by the text as one line (CR LF, 8-bit
-// code page). A true append: earlier lines are never rewritten. A file that cannot
+// Appends the time stamp followed directly by the text as one line (CR LF, in the
+// platform's encoding: UTF-8 on Linux, the ANSI code page on Windows). A true append: earlier lines are never rewritten. A file that cannot
 // be written loses the line, never the program.
 void adicionar(const QString& texto);
 // The same, to a given file (for tests and benchmarks).
 void adicionarEm(const QString& arquivo, const QString& texto);
 QString caminho();
+// The file's lines without their line breaks, each read in the encoding it was written
+// in (lines of older versions, in Windows-1252, read right too). Empty when the file
+// is missing or unreadable.
+QStringList linhas(const QString& arquivo = caminho());
 }

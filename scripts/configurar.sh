@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only the missing ones) and builds it.
-# Usage: scripts/configurar.sh [build folder]   (default: build)
+# Usage: scripts/configurar.sh [build folder] [CMake options...]   (default: build)
+# e.g.   scripts/configurar.sh build -DBRIMO_CHAVE_CRYPT=...
+# CMake and the build run only when something they read changed since the last build
+# made here (sources, CMake files, package list, the options, the CMake cache).
 set -euo pipefail
-raiz=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$raiz/build}
+# Physical paths: a checkout reached through a symbolic link is still the tree CMake knows.
+raiz=$(cd -P "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$raiz/build}")
+shift || true
 
+# One dpkg-query for the whole list: a package it does not know is simply not listed.
+mapfile -t pacotes < <(grep -v '^[[:space:]]*$' "$raiz/scripts/pacotes.txt")
+declare -A instalado=()
+while read -r pacote estado; do
+  [ "$estado" = "install ok installed" ] && instalado[$pacote]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${pacotes[@]}" 2>/dev/null || true)
 faltando=()
-while read -r pacote; do
-  [ -n "$pacote" ] || continue
-  dpkg-query -W -f='${Status}' "$pacote" 2>/dev/null | grep -q 'install ok installed' || faltando+=("$pacote")
-done < "$raiz/scripts/pacotes.txt"
+for pacote in "${pacotes[@]}"; do
+  [ -n "${instalado[$pacote]:-}" ] || faltando+=("$pacote")
+done
 if [ ${#faltando[@]} -gt 0 ]; then
   echo "Instalando: ${faltando[*]}"
   sudo_cmd=""
@@ -18,5 +28,24 @@ if [ ${#faltando[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${faltando[@]}"
 fi
 
-cmake -S "$raiz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# What the build reads: every source folder and the top-level CMake files (not the
+# build folders, demo stations or files a publisher leaves at the top), by name,
+# size and time, with the options and the cache.
+estado() {
+  local dentro=./build
+  case "$build" in "$raiz"/*) dentro=./${build#"$raiz"/} ;; esac
+  {
+    printf '%s\n' "$build" "$@"
+    (cd "$raiz" && find . -mindepth 1 \( -path ./.git -o -path './build*' -o -path './posto-*' -o -path "$dentro" \) -prune \
+      -o -type f \( -path './*/*' -o -name CMakeLists.txt -o -name '*.json' \) -printf '%p %s %T@\n')
+    find "$build/CMakeCache.txt" -printf '%s %T@\n' 2>/dev/null || true
+  } | sort | sha256sum | cut -d' ' -f1
+}
+marca="$build/.configurado"
+if [ -f "$marca" ] && [ "$(cat "$marca")" = "$(estado "$@")" ]; then
+  exit 0
+fi
+rm -f "$marca"
+cmake -S "$raiz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
+estado "$@" > "$marca"

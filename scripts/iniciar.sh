@@ -26,6 +26,8 @@ if [ ! -f "$pasta/posto.db" ]; then
   sqlite3 "$pasta/posto.db" < "$raiz/station/sqlite/demonstracao.sql"
 fi
 sqlite3 "$pasta/posto.db" "UPDATE BICOS SET NRBICO_CONCENTRADOR = $codigo_bico"
+# The simulated pumps sell at the prices this database gives each nozzle.
+export BRIMO_SIMULADOR_BANCO="$pasta/posto.db"
 # The REST gate's password is made once per station folder and kept there, readable by root only.
 if [ ! -f "$pasta/.senha-rest" ]; then
   (umask 077; head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$pasta/.senha-rest")
@@ -45,6 +47,26 @@ sed -i "s/^CONCENTRADOR=[0-9]*/CONCENTRADOR=$concentrador/" "$pasta/ConfigGeral.
 "$bin/brimo-rest" --porta "$porta_rest" --banco "$pasta/posto.db" --usuario posto &
 rest=$!
 trap 'kill $rest 2>/dev/null || true' EXIT
+# BRIMO_CENTRAL=1: the central update server and its FTP server (posto-demo/central/)
+# beside the station, which is set up to check them; the demo's publisher key is
+# posto-demo/publicador.chave (public key in publicador.pub).
+if [ "${BRIMO_CENTRAL:-0}" = 1 ]; then
+  if [ ! -f "$pasta/publicador.chave" ]; then
+    "$bin/brimo-assinar" --gerar-chaves --chave "$pasta/publicador.chave" | tail -n 1 > "$pasta/publicador.pub"
+  fi
+  mkdir -p "$pasta/central"
+  bash "$raiz/scripts/servidor-central.sh" "$pasta/central" > "$pasta/central/servidor.log" 2>&1 &
+  central=$!
+  trap 'kill $rest $central 2>/dev/null || true' EXIT
+  until grep -q 'Servidor central pronto' "$pasta/central/servidor.log"; do
+    kill -0 $central 2>/dev/null || { cat "$pasta/central/servidor.log" >&2; exit 1; }
+    sleep 0.2
+  done
+  cat "$pasta/central/servidor.log"
+  BRIMO_ATUALIZACAO_SENHA=$(cat "$pasta/central/.senha-rest") "$bin/brimo-dados" --pasta "$pasta" \
+    --atualizacao-servidor 127.0.0.1 --atualizacao-porta "${BRIMO_CENTRAL_PORTA:-8083}" --atualizacao-usuario posto \
+    --atualizacao-chave "$(cat "$pasta/publicador.pub")"
+fi
 # Ctrl+C or SIGTERM to this script goes on to the service, which stops in order (port
 # 5088 freed); the script waits for it, so no orphan keeps running.
 "$bin/BrimoPosto" --pasta "$pasta" &

@@ -5,7 +5,10 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace simulador {
@@ -56,6 +59,38 @@ Abastecimento abastecimentoDe(const QJsonObject& o)
 
 // The demo station's nozzles "01".."06": unit prices and starting totalizers.
 constexpr double precosDemo[] = {5.79, 5.99, 6.19, 6.39, 5.49, 6.89};
+
+// The sale price the station database gives each nozzle, by concentrator position: its
+// price table's price when the nozzle has one, else its product's (as price changes
+// write them).
+std::map<int, double> precosDoBanco(const QString& arquivo)
+{
+    sqlite3* db = nullptr;
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> fechar(nullptr, &sqlite3_close);
+    const int aberto = sqlite3_open_v2(QFile::encodeName(arquivo).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    fechar.reset(db);
+    sqlite3_stmt* st = nullptr;
+    if (aberto != SQLITE_OK || sqlite3_busy_timeout(db, 5000) != SQLITE_OK
+        || sqlite3_prepare_v2(db,
+                              "SELECT b.POSICAO_ST_CONCENTRADOR, COALESCE(t.valor, p.valor_venda) FROM BICOS b"
+                              " JOIN produtos p ON p.id = b.CODIGO"
+                              " LEFT JOIN TABELA_PRECO_PROD t ON t.id_produto = b.CODIGO"
+                              " AND t.id_tabela = TRIM(b.TABELA_PRECO)",
+                              -1, &st, nullptr)
+               != SQLITE_OK)
+        throw erro(QStringLiteral("Banco do posto de demonstração ilegível (%1): %2")
+                       .arg(arquivo, QString::fromUtf8(db ? sqlite3_errmsg(db) : "sem memória")));
+    std::map<int, double> precos;
+    int r = SQLITE_ROW;
+    while ((r = sqlite3_step(st)) == SQLITE_ROW)
+        if (sqlite3_column_type(st, 1) != SQLITE_NULL)
+            precos[sqlite3_column_int(st, 0)] = sqlite3_column_double(st, 1);
+    sqlite3_finalize(st);
+    if (r != SQLITE_DONE)
+        throw erro(QStringLiteral("Banco do posto de demonstração ilegível (%1): %2")
+                       .arg(arquivo, QString::fromUtf8(sqlite3_errmsg(db))));
+    return precos;
+}
 const QStringList cartoesDemo = {"", "0000000000001234", "0000000000005678"};
 
 }  // namespace
@@ -76,14 +111,17 @@ std::unique_ptr<Concentrador> Concentrador::deCenario(const QString& arquivo)
     return c;
 }
 
-std::unique_ptr<Concentrador> Concentrador::demonstracao(const QString& diario, std::function<QDateTime()> relogio)
+std::unique_ptr<Concentrador> Concentrador::demonstracao(const QString& diario, const QString& banco,
+                                                        std::function<QDateTime()> relogio)
 {
     std::unique_ptr<Concentrador> c(new Concentrador);
     c->demo_ = true;
     c->diario_ = diario;
     c->relogioHost_ = std::move(relogio);
+    const std::map<int, double> doBanco = banco.isEmpty() ? std::map<int, double>{} : precosDoBanco(banco);
     for (int n = 1; n <= 6; ++n) {
-        const double preco = precosDemo[n - 1];
+        const auto it = doBanco.find(n);
+        const double preco = it != doBanco.end() ? it->second : precosDemo[n - 1];
         c->bicos_[codigoBico(n)] = Bico{preco, preco, preco - 0.10, 100000.0 + n * 15731.25};
     }
     c->proximaGeracao_ = c->relogioHost_().addSecs(5);

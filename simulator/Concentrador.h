@@ -64,9 +64,12 @@ public:
     // (<cenario>.diario). Raises std::runtime_error when the file cannot be used.
     static std::unique_ptr<Concentrador> deCenario(const QString& arquivo);
     // The demo station (nozzles "01".."06"); 'diario' may be empty (no journal).
-    // 'relogio' is the host's clock (replaced by tests).
+    // 'banco', when given, is the demo's station database: each nozzle sells at the
+    // price the station has for it, so fuelings and price tables agree. 'relogio' is
+    // the host's clock (replaced by tests).
     static std::unique_ptr<Concentrador> demonstracao(
-        const QString& diario, std::function<QDateTime()> relogio = &QDateTime::currentDateTime);
+        const QString& diario, const QString& banco = {},
+        std::function<QDateTime()> relogio = &QDateTime::currentDateTime);
 
     // --- stored fuelings ---
     std::optional<Abastecimento> proximo();   // the next one; it stays stored

@@ -5,7 +5,8 @@
 
 // The concentrator of this process, as a stand-in library sees it. The environment
 // chooses it: BRIMO_SIMULADOR names a scenario file; without it the demo station
-// runs, journalling to the file BRIMO_SIMULADOR_DIARIO names (if any). It is built
+// runs, journalling to the file BRIMO_SIMULADOR_DIARIO names (if any), at the prices
+// of the station database BRIMO_SIMULADOR_BANCO names (if any). It is built
 // again when the variables name other files, so a test starts a fresh scenario by
 // naming a new file.
 namespace simulador {

@@ -1,6 +1,7 @@
 // Faults after a Companytec fueling left the concentrator, on the real program: another
 // connection holding the station database's write lock, the database file renamed, the
 // station folder read-only. Every fueling is stored exactly once after the fault ends.
+#include "base/LogAutomacao.h"
 #include "station/AbastecimentosPendentes.h"
 
 #include "ProgramaPosto.h"
@@ -127,8 +128,7 @@ private slots:
                      .pendentes().size(), 0);
         if (gravacaoFalha) {
             // Each failed store left the raw record in the log file.
-            QVERIFY(log.open(QIODevice::ReadOnly));
-            const QString texto = QString::fromLatin1(log.readAll());   // the station's 8-bit code page
+            const QString texto = LogAutomacao::linhas(log.fileName()).join(QLatin1Char('\n'));
             QVERIFY2(texto.contains(QString::fromUtf8("-Abastecimento Não Gravado, Fica Pendente: ")), qPrintable(texto));
             QVERIFY2(texto.contains(QStringLiteral(" ST_FULL: CT0")), qPrintable(texto));
         }

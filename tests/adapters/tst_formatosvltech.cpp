@@ -2,7 +2,6 @@
 // correction passes with their LogAutomacao.txt entries.
 #include "adapters/vltech/CorrecaoVLTech.h"
 #include "adapters/vltech/FormatosVLTech.h"
-#include "base/CodigoPagina.h"
 #include "base/Erro.h"
 #include "base/LogAutomacao.h"
 #include "base/PastaPosto.h"
@@ -36,11 +35,8 @@ class TstFormatosVLTech : public QObject {
     // The entries' rule texts: time stamp, " - ", rule, raw string "RAW".
     static QStringList regras()
     {
-        QFile f(LogAutomacao::caminho());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
         QStringList r;
-        for (const QString& l : CodigoPagina::decodificar(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        for (const QString& l : LogAutomacao::linhas()) {
             if (l.mid(19, 3) != QLatin1String(" - ") || !l.endsWith(QLatin1String("RAW")))
                 return {QStringLiteral("linha fora da forma: ") + l};
             r << l.mid(22).chopped(3);

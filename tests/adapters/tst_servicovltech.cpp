@@ -4,7 +4,6 @@
 #include "adapters/vltech/AdaptadorVLTech.h"
 #include "app/uPrincipal.h"
 #include "base/ArquivoIni.h"
-#include "base/CodigoPagina.h"
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "tests/station/PostoTeste.h"
@@ -46,9 +45,7 @@ private slots:
         QTcpSocket s;
         s.connectToHost(QStringLiteral("127.0.0.1"), 5088);
         QVERIFY(!s.waitForConnected(2000));
-        QFile log(LogAutomacao::caminho());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(CodigoPagina::decodificar(log.readAll()).contains(QStringLiteral("Biblioteca VLOne não encontrada")));
+        QVERIFY(LogAutomacao::linhas().join(QLatin1Char('\n')).contains(QStringLiteral("Biblioteca VLOne não encontrada")));
     }
 };
 

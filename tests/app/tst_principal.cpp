@@ -134,11 +134,10 @@ private slots:
         f.show();
         f.CarregarConfiguracao();
         QVERIFY(QDir().rmdir(configGeral()));
-        QFile log(LogAutomacao::caminho());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QList<QByteArray> linhas = log.readAll().trimmed().split('\n');
+        const QStringList linhas = LogAutomacao::linhas();
         QCOMPARE(linhas.size(), 1);
-        QVERIFY2(linhas[0].mid(19).startsWith(" - ConfigGeral.ini n\xe3o pode ser lido: "), linhas[0].constData());
+        QVERIFY2(linhas[0].mid(19).startsWith(QStringLiteral(" - ConfigGeral.ini não pode ser lido: ")),
+                 qPrintable(linhas[0]));
         QCOMPARE(f.EditDecimal->value(), 3);
     }
 

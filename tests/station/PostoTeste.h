@@ -2,7 +2,6 @@
 // A station for the tests: a temporary station folder with a demonstration SQLite
 // database and a data module connected to it.
 #include "base/ArquivoIni.h"
-#include "base/CodigoPagina.h"
 #include "base/Crypt.h"
 #include "base/LogAutomacao.h"
 #include "base/PastaPosto.h"
@@ -85,11 +84,9 @@ public:
 // The lines of a LogAutomacao.txt (by default the station folder's), time stamps cut off.
 inline QStringList linhasDoLog(const QString& arquivo = LogAutomacao::caminho())
 {
-    QFile f(arquivo);
     QStringList r;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                r << CodigoPagina::decodificar(l.trimmed()).mid(19);
+    for (const QString& l : LogAutomacao::linhas(arquivo))
+        if (!l.trimmed().isEmpty())
+            r << l.trimmed().mid(19);
     return r;
 }

@@ -22,7 +22,7 @@ public:
         amb.insert("BRIMO_FTP_OCIOSO", QString::number(ociosoS));
         // Debian's interpreter: python3-pyftpdlib installs for it.
         iniciarProcesso(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(BRIMO_SOURCE_DIR "/tests/update/servidor_ftp.py"), raiz, usuario}, amb, "ftp");
+                        {QStringLiteral(BRIMO_SOURCE_DIR "/scripts/servidor_ftp.py"), raiz, usuario}, amb, "ftp");
     }
 };
 

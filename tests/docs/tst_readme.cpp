@@ -1,0 +1,195 @@
+// Every sh block of README.md, run as written, in order, in a sandbox that looks like the
+// repository (its folders linked, build/ the real build), as a newcomer follows it.
+// The line just before a block may say how it runs, in an HTML comment:
+//   <!-- teste: servico -->        a program that runs until Ctrl+C (the demo): started in
+//                                  the background, ready once 127.0.0.1:5088 answers (or
+//                                  its output has the "espera" text), stopped by Ctrl+C
+//                                  (SIGINT to its group) before the next block that is not
+//                                  "com-servico"; it must end with 0
+//   <!-- teste: com-servico -->    run while the last "servico" block runs
+//   <!-- teste: espera TEXTO -->   run again, up to a minute, until the output has TEXTO
+//                                  (a "com-servico" block is also run again until it succeeds)
+//   <!-- teste: preparo COMANDO -->  COMANDO runs first (what the text before the block did)
+//   <!-- teste: pular MOTIVO -->   not run here (a display, Windows, a real station)
+// Clauses join with ";". Every block gets "senha-do-teste" on its standard input.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+struct Bloco {
+    int linha = 0;
+    QString codigo;
+    QMap<QString, QString> marca;   // clause -> its text
+};
+
+QList<Bloco> blocosDoReadme()
+{
+    QFile f(QStringLiteral(BRIMO_SOURCE_DIR "/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    static const QRegularExpression marca(QStringLiteral("^<!-- teste: (.*) -->$"));
+    QList<Bloco> r;
+    for (int i = 0; i < linhas.size(); ++i) {
+        if (linhas[i] != QLatin1String("```sh"))
+            continue;
+        Bloco b;
+        b.linha = i + 1;
+        if (const auto m = marca.match(i > 0 ? linhas[i - 1] : QString()); m.hasMatch())
+            for (const QString& clausula : m.captured(1).split(QLatin1Char(';'))) {
+                const QString c = clausula.trimmed();
+                const qsizetype espaco = c.indexOf(QLatin1Char(' '));
+                b.marca.insert(c.left(espaco), espaco < 0 ? QString() : c.mid(espaco + 1));
+            }
+        while (++i < linhas.size() && linhas[i] != QLatin1String("```"))
+            b.codigo += linhas[i] + QLatin1Char('\n');
+        r << b;
+    }
+    return r;
+}
+
+bool porta5088Atende()
+{
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), 5088);
+    return s.waitForConnected(500);
+}
+
+}
+
+Q_DECLARE_METATYPE(Bloco)
+
+class TstReadme : public QObject {
+    Q_OBJECT
+    QTemporaryDir caixa;
+    std::unique_ptr<QProcess> servico;
+    QString saidaServico;
+    bool backupExistia = false;
+    const QString backup = QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto_Backup");
+
+    QProcess* iniciar(const QString& codigo, const QString& saida)
+    {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "BUILD_DIR", "PASTA_POSTO"})
+            env.remove(v);
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(caixa.path());
+        p->setStandardOutputFile(saida);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        // A group of its own, so Ctrl+C reaches every program the block started.
+        p->setChildProcessModifier([] { ::setsid(); });
+        p->start(QStringLiteral("/bin/bash"), {QStringLiteral("-euo"), QStringLiteral("pipefail"),
+                                               QStringLiteral("-c"), codigo});
+        p->write("senha-do-teste\n");
+        p->closeWriteChannel();
+        return p;
+    }
+    static QString ler(const QString& arquivo)
+    {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).right(6000) : QString();
+    }
+    // Ctrl+C to the running "servico" block; true when it ended with 0.
+    bool pararServico()
+    {
+        if (!servico)
+            return true;
+        ::kill(-pid_t(servico->processId()), SIGINT);
+        const bool parou = servico->waitForFinished(60000);
+        if (!parou) {
+            ::kill(-pid_t(servico->processId()), SIGKILL);
+            servico->waitForFinished(10000);
+        }
+        const bool ok = parou && servico->exitStatus() == QProcess::NormalExit && servico->exitCode() == 0;
+        if (!ok)
+            qWarning().noquote() << "O serviço não parou com Ctrl+C (código" << servico->exitCode() << "):\n"
+                                 << ler(saidaServico);
+        servico.reset();
+        return ok;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(caixa.isValid());
+        const QDir fontes(QStringLiteral(BRIMO_SOURCE_DIR));
+        for (const QString& nome : fontes.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (!nome.startsWith(QLatin1String("build")) && !nome.startsWith(QLatin1String("posto-")))
+                QVERIFY(QFile::link(fontes.filePath(nome), caixa.filePath(nome)));
+        QVERIFY(QFile::link(QFileInfo(QStringLiteral(BRIMO_BIN_DIR)).absolutePath(), caixa.filePath("build")));
+        backupExistia = QFile::exists(backup);
+    }
+    void cleanupTestCase()
+    {
+        pararServico();
+        // The demo's update leaves the previous executable beside the build's.
+        if (!backupExistia)
+            QFile::remove(backup);
+    }
+
+    void blocos_data()
+    {
+        QTest::addColumn<Bloco>("bloco");
+        const QList<Bloco> blocos = blocosDoReadme();
+        QVERIFY(!blocos.isEmpty());
+        for (const Bloco& b : blocos)
+            QTest::addRow("linha %d: %s", b.linha, qPrintable(b.codigo.section(QLatin1Char('\n'), 0, 0).left(60)))
+                << b;
+    }
+    void blocos()
+    {
+        QFETCH(Bloco, bloco);
+        if (!bloco.marca.contains(QStringLiteral("com-servico")))
+            QVERIFY(pararServico());
+        if (bloco.marca.contains(QStringLiteral("pular")))
+            QSKIP(qPrintable(bloco.marca.value(QStringLiteral("pular"))));
+        if (bloco.marca.contains(QStringLiteral("com-servico")))
+            QVERIFY2(servico && servico->state() == QProcess::Running, "nenhum serviço rodando para este bloco");
+        const QString saida = caixa.filePath(QStringLiteral("saida-%1.txt").arg(bloco.linha));
+
+        if (bloco.marca.contains(QStringLiteral("preparo"))) {
+            std::unique_ptr<QProcess> p(iniciar(bloco.marca.value(QStringLiteral("preparo")), saida));
+            QVERIFY(p->waitForFinished(60000) && p->exitCode() == 0);
+        }
+        const QString espera = bloco.marca.value(QStringLiteral("espera"));
+        if (bloco.marca.contains(QStringLiteral("servico"))) {
+            saidaServico = saida;
+            servico.reset(iniciar(bloco.codigo, saida));
+            const auto pronto = [&] { return espera.isEmpty() ? porta5088Atende() : ler(saida).contains(espera); };
+            QElapsedTimer t;
+            t.start();
+            while (!pronto() && servico->state() == QProcess::Running && t.elapsed() < 120000)
+                QTest::qWait(500);
+            QVERIFY2(servico->state() == QProcess::Running && pronto(), qPrintable(ler(saida)));
+            return;
+        }
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            std::unique_ptr<QProcess> p(iniciar(bloco.codigo, saida));
+            const bool terminou = p->waitForFinished(300000);
+            const bool ok = terminou && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+            if (ok && ler(saida).contains(espera))
+                return;
+            if (t.elapsed() > 60000 || (espera.isEmpty() && !bloco.marca.contains(QStringLiteral("com-servico"))))
+                QFAIL(qPrintable(QStringLiteral("%1\n%2%3").arg(
+                    espera.isEmpty() ? QStringLiteral("falhou:") : QStringLiteral("sem \"%1\" na saída:").arg(espera),
+                    ler(saida), servico ? QStringLiteral("\nserviço:\n") + ler(saidaServico) : QString())));
+            QTest::qWait(1000);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstReadme)
+#include "tst_readme.moc"
