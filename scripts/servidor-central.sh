@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The central update server in a folder of its own, run until interrupted (Ctrl+C):
 # brimo-rest over the central database (tables VERSOES and FTP) and an FTP server
-# (pyftpdlib) whose account holds the update archive in atualizacao/.
+# (pyftpdlib, run by Debian's /usr/bin/python3, which python3-pyftpdlib installs for)
+# whose account holds the update archive in atualizacao/.
 # Usage: scripts/servidor-central.sh PASTA
 # The first run creates in PASTA the central database (station/sqlite/central.sql, with
 # BrimoPosto at 1.0.0.0 and the FTP account), the FTP folder ftp/atualizacao/ and the two
@@ -35,6 +36,8 @@ if [ ! -f "$pasta/central.db" ]; then
 fi
 
 pids=()
+: > "$pasta/rest.log"
+: > "$pasta/ftp.log"
 encerrar() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
@@ -45,7 +48,7 @@ trap 'exit 0' INT TERM
 BRIMO_REST_SENHA=$(cat "$pasta/.senha-rest") "$bin/brimo-rest" --porta "$porta" --endereco "$endereco" \
   --banco "$pasta/central.db" --usuario "$usuario" > "$pasta/rest.log" 2>&1 &
 pids+=($!)
-BRIMO_FTP_SENHA=$(cat "$pasta/.senha-ftp") python3 "$raiz/scripts/servidor_ftp.py" "$pasta/ftp" "$usuario_ftp" \
+BRIMO_FTP_SENHA=$(cat "$pasta/.senha-ftp") /usr/bin/python3 "$raiz/scripts/servidor_ftp.py" "$pasta/ftp" "$usuario_ftp" \
   "$porta_ftp" "$endereco" > "$pasta/ftp.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do

@@ -91,6 +91,8 @@ class TstReadme : public QObject {
         p->setChildProcessModifier([] { ::setsid(); });
         p->start(QStringLiteral("/bin/bash"), {QStringLiteral("-euo"), QStringLiteral("pipefail"),
                                                QStringLiteral("-c"), codigo});
+        if (!p->waitForStarted(30000))
+            qFatal("bash não iniciou: %s", qPrintable(p->errorString()));
         p->write("senha-do-teste\n");
         p->closeWriteChannel();
         return p;
@@ -105,8 +107,10 @@ class TstReadme : public QObject {
     {
         if (!servico)
             return true;
-        ::kill(-pid_t(servico->processId()), SIGINT);
-        const bool parou = servico->waitForFinished(60000);
+        const qint64 pid = servico->processId();   // 0 once it ended by itself
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGINT);
+        const bool parou = servico->state() == QProcess::NotRunning || servico->waitForFinished(60000);
         if (!parou) {
             ::kill(-pid_t(servico->processId()), SIGKILL);
             servico->waitForFinished(10000);
