@@ -18,7 +18,8 @@ void MotivoFalha::normalizou()
     if (atual_.isEmpty())
         return;
     atual_.clear();
-    LogAutomacao::adicionar(normal_);
+    if (!normal_.isEmpty())
+        LogAutomacao::adicionar(normal_);
 }
 
 QString MotivoFalha::ilegivel(const ArquivoIni& ini)

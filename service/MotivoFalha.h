@@ -8,7 +8,7 @@ class ArquivoIni;
 // fixed texts; LogAutomacao.txt gets one line when the cause changes, not one per tick.
 class MotivoFalha {
 public:
-    // 'normal': the line that says the fault is over.
+    // 'normal': the line that says the fault is over (empty: none).
     explicit MotivoFalha(QString normal = QStringLiteral(" - Conexão com o servidor restabelecida"))
         : normal_(std::move(normal))
     {

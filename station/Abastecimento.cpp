@@ -236,10 +236,12 @@ QString motivoIrrecuperavel(const AbastecimentoLido& a)
     return larguraExcedida(a);
 }
 
-void StatusLeitura::registrar(const QString& status)
+void StatusLeitura::Registro::registrar(const QString& status)
 {
-    if (!status.isEmpty() && status != SemAbastecimento)
+    const bool erro = !status.isEmpty() && status != SemAbastecimento;
+    if (erro && status != ultimo_)
         LogAutomacao::adicionar(QLatin1Char('-') + status);
+    ultimo_ = erro ? status : QString();
 }
 
 PerfilAdaptador PerfisAdaptador::companytec()

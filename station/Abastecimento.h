@@ -16,8 +16,15 @@ class Tdm;
 // "SEM ABASTECIMENTO" = there was none, anything else = the error message of the read.
 namespace StatusLeitura {
 inline const QString SemAbastecimento = QStringLiteral("SEM ABASTECIMENTO");
-// The closing log step of every cycle: an error status goes to LogAutomacao.txt.
-void registrar(const QString& status);
+// The closing log step of every cycle: an error status goes to LogAutomacao.txt, once
+// while the same error repeats cycle after cycle (a missing library, a link down).
+class Registro {
+public:
+    void registrar(const QString& status);
+
+private:
+    QString ultimo_;
+};
 }
 
 // The values of one fueling an adapter hands to GravarAbastecimento.

@@ -92,7 +92,8 @@ AdaptadorCompanytec::AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituraca
       escriturarPreco_(std::move(escriturarPreco)),
       dll_(std::move(pastaBiblioteca)),
       captura_(Fornecedor, ambiente.dm, ambiente.memo1, converter),
-      motivoArquivo_(QStringLiteral(" - Leitura de abastecimentos retomada"))
+      motivoArquivo_(QStringLiteral(" - Leitura de abastecimentos retomada")),
+      motivoLeitura_(QString())
 {
 }
 
@@ -170,10 +171,12 @@ void AdaptadorCompanytec::ProcessarCompanyTec()
         }
     } catch (const std::exception& x) {
         statusLeitura = mensagemDe(x);
-        LogAutomacao::adicionar(QStringLiteral("-Erro Ler Abastecimento, ") + statusLeitura
-                                + QStringLiteral(" Registro: ") + QString::number(lido.abast.registro));
+        motivoLeitura_.falhou(QStringLiteral("-Erro Ler Abastecimento, ") + statusLeitura
+                              + QStringLiteral(" Registro: ") + QString::number(lido.abast.registro));
     }
-    StatusLeitura::registrar(statusLeitura);
+    if (statusLeitura.isEmpty() || statusLeitura == StatusLeitura::SemAbastecimento)
+        motivoLeitura_.normalizou();
+    registroStatus_.registrar(statusLeitura);
     passoStatus();
 }
 

@@ -50,6 +50,8 @@ private:
     DllCompanytec dll_;
     std::chrono::milliseconds pausaRede_{500};
     CapturaAbastecimento captura_;
+    StatusLeitura::Registro registroStatus_;
     std::optional<Guardado> naMemoria_;   // read, but kept by no file yet
     MotivoFalha motivoArquivo_;
+    MotivoFalha motivoLeitura_;   // the reading guard's line, once while it repeats
 };

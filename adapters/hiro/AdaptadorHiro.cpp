@@ -110,7 +110,7 @@ void AdaptadorHiro::ProcessarHiro()
         if (!gravar(*abastecimento, lido))
             break;
     }
-    StatusLeitura::registrar(statusLeitura);
+    registroStatus_.registrar(statusLeitura);
     passoStatus();
 }
 

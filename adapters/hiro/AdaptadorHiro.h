@@ -48,4 +48,5 @@ private:
     std::unique_ptr<TComunicacaoDelphi> cliente_;
     std::chrono::milliseconds pausaGravacao_{1000};
     CapturaAbastecimento captura_;
+    StatusLeitura::Registro registroStatus_;
 };

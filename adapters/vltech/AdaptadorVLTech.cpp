@@ -133,7 +133,7 @@ void AdaptadorVLTech::ProcessarVLTech()
     // After a quarantined fueling the next one is read at once.
     for (int i = 0; status.isEmpty() && i < LeiturasPorCiclo && lerEGravar(status); ++i)
         status.clear();
-    StatusLeitura::registrar(status);
+    registroStatus_.registrar(status);
 }
 
 bool AdaptadorVLTech::lerEGravar(QString& status)

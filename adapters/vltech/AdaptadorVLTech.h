@@ -58,4 +58,5 @@ private:
     Espera esperar_;
     bool lido_ = false;   // this cycle's VL_LerDadosAbast handed out a fueling
     CapturaAbastecimento captura_;
+    StatusLeitura::Registro registroStatus_;
 };
