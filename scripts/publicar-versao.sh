@@ -30,7 +30,8 @@ while [ $# -gt 0 ]; do
   esac
   shift 2
 done
-# The station compares versions as the number their digits make (1.0.0.2 is 1002), in 32 bits.
+# Numbers joined by dots, at most 9 digits in all: what every station reads as a version
+# (anything else counts as 0 there, and would never be offered).
 if ! [[ $versao =~ ^[0-9]+(\.[0-9]+)*$ ]] || [ "$(tr -d . <<<"$versao" | wc -c)" -gt 10 ]; then
   echo "versão inválida: $versao (números separados por pontos, como 1.0.0.2, até 9 dígitos)" >&2
   exit 2
