@@ -18,7 +18,7 @@ void MotivoFalha::normalizou()
     if (atual_.isEmpty())
         return;
     atual_.clear();
-    LogAutomacao::adicionar(QStringLiteral(" - Conexão com o servidor restabelecida"));
+    LogAutomacao::adicionar(normal_);
 }
 
 QString MotivoFalha::ilegivel(const ArquivoIni& ini)

@@ -234,12 +234,13 @@ private slots:
         QTest::newRow("zerada") << "00/00/0000" << trocada << hoje << QStringList{};
         QTest::newRow("01/01/2010") << "01/01/2010" << trocada << hoje << QStringList{};
         QTest::newRow("02/01/2010") << "02/01/2010" << QStringList{} << "02/01/2010" << QStringList{};
-        // An unreadable date is kept; the storing refuses it before the duplicate check.
+        // An unreadable date is kept; the storing refuses it before the duplicate check,
+        // and it goes to the quarantine.
         QTest::newRow("ilegível") << "31/02/2024" << QStringList{} << "31/02/2024"
                                   << QStringList{"-Abastecimento Seria Gravado Mas Não Foi, '31/02/2024' não é uma data "
                                                  "válida Registro: 1234",
-                                                 "-Abastecimento Não Gravado e Descartado, '31/02/2024' não é uma data "
-                                                 "válida Registro: 1234 ST_FULL: CT02 0100000 16669 5999"};
+                                                 "-Abastecimento em Quarentena: '31/02/2024' não é uma data "
+                                                 "válida ST_FULL: CT02 0100000 16669 5999"};
     }
     void dataDoAbastecimento()
     {
@@ -535,7 +536,7 @@ private slots:
         a.hora = QStringLiteral("14:35");
         a.st_full = QStringLiteral("CT02 0100000 16669 5999");
         a.registro = 1234;
-        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).guardar(a.guardado({}), a.st_full);
+        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).guardar(QStringLiteral("COMPANYTEC"), a.guardado({}), a.st_full);
         p.memo1.limpar();
         p.adaptador.ProcessarCompanyTec();
         QVERIFY2(linhasMemo(p.memo1).contains(QStringLiteral("@- Existe Registro Igual no Banco ")),

@@ -3,6 +3,7 @@
 #include "adapters/vltech/AdaptadorVLTech.h"
 #include "base/LogAutomacao.h"
 #include "base/Regional.h"
+#include "station/AbastecimentosPendentes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -313,7 +314,7 @@ private slots:
 
     // A fueling without a unit price: the channel's last stored one, else the
     // fueling's own amount over volume, else its product's sale price; without any,
-    // the conversion error is the cycle's status and the fueling stays.
+    // the fueling goes to the quarantine and leaves the concentrator.
     void precoManual_data()
     {
         QTest::addColumn<QJsonObject>("anterior");   // stored first (empty: none)
@@ -330,7 +331,10 @@ private slots:
         QTest::newRow("do produto") << QJsonObject{} << abast({{"precoUnitario", 0}, {"valor", 0}}) << 5.899 << 59.71
                                     << " - Corrigir Valor - String:" + stringAbast("00", "00000000", "00010123", "0000");
         QTest::newRow("sem preço") << QJsonObject{} << abast({{"precoUnitario", 0}, {"valor", 0}, {"bico", "09"}}) << 0.0
-                                   << 0.0 << QString::fromUtf8("-'' não é um valor de ponto flutuante válido");
+                                   << 0.0
+                                   << "-Abastecimento em Quarentena: Sem preço unitário para o canal 09: nenhum "
+                                      "abastecimento gravado, valor ou volume zerado e nenhum produto com preço ST_FULL: "
+                                          + stringAbast("00", "00000000", "00010123", "0000", "09");
     }
     void precoManual()
     {
@@ -351,7 +355,8 @@ private slots:
         QCOMPARE(linhasDoLog().last(), ultimaLinha);
         if (PRECO_UNITARIO == 0) {
             QCOMPARE(p.linhasGravadas(), 0);
-            QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{});
+            QCOMPARE(diario("VL_ApagaAbastMem").size(), 1);
+            QCOMPARE(AbastecimentosPendentes().quarentena().size(), 1);
             return;
         }
         const QVariantMap esperado{{"PRECO_UNITARIO", PRECO_UNITARIO}, {"TOTAL_PAGAR", TOTAL_PAGAR}};

@@ -29,9 +29,9 @@ private slots:
         qint64 segundo = 0;
         {
             AbastecimentosPendentes p(arquivo());
-            p.guardar("a", QStringLiteral("CT01 É"));
-            segundo = p.guardar("b", QStringLiteral("CT02"));
-            p.guardar("c", QStringLiteral("CT03"));
+            p.guardar(QStringLiteral("COMPANYTEC"), "a", QStringLiteral("CT01 É"));
+            segundo = p.guardar(QStringLiteral("COMPANYTEC"), "b", QStringLiteral("CT02"));
+            p.guardar(QStringLiteral("COMPANYTEC"), "c", QStringLiteral("CT03"));
             p.atualizar(segundo, "b2");
         }
         AbastecimentosPendentes p(arquivo());
@@ -39,7 +39,7 @@ private slots:
         p.remover(segundo);
         QCOMPARE(textos(p), (QStringList{QString::fromUtf8("a|CT01 É"), "c|CT03"}));
         // A removed number is never given again, so the order stays the reading order.
-        QVERIFY(p.guardar("d", QStringLiteral("CT04")) > segundo + 1);
+        QVERIFY(p.guardar(QStringLiteral("COMPANYTEC"), "d", QStringLiteral("CT04")) > segundo + 1);
     }
 
     // A place that cannot hold the file: every use raises, and the file is used as soon
@@ -49,9 +49,9 @@ private slots:
         QVERIFY(QDir(pasta_.path()).mkpath(arquivo()));   // a folder where the file should be
         AbastecimentosPendentes p(arquivo());
         QVERIFY_THROWS_EXCEPTION(Erro, p.abrir());
-        QVERIFY_THROWS_EXCEPTION(Erro, p.guardar("a", QStringLiteral("CT01")));
+        QVERIFY_THROWS_EXCEPTION(Erro, p.guardar(QStringLiteral("COMPANYTEC"), "a", QStringLiteral("CT01")));
         QVERIFY(QDir(arquivo()).removeRecursively());
-        p.guardar("a", QStringLiteral("CT01"));
+        p.guardar(QStringLiteral("COMPANYTEC"), "a", QStringLiteral("CT01"));
         QCOMPARE(textos(p), QStringList{"a|CT01"});
     }
 };
