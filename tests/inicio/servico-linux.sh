@@ -11,7 +11,8 @@ done
 # Without /run/systemd/system the script takes systemd as not running and starts nothing.
 [ ! -d /run/systemd ] || mount -t tmpfs tmpfs /run/systemd
 
-BUILD_DIR=$build "$raiz/scripts/instalar-servico.sh"
+# As the README gives it.
+BUILD_DIR=$build bash "$raiz/scripts/instalar-servico.sh" /var/lib/brimo-posto
 
 unidade=/etc/systemd/system/brimo-posto.service
 falhas=0
