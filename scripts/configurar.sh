@@ -20,6 +20,8 @@ faltando=()
 for pacote in "${pacotes[@]}"; do
   [ -n "${instalado[$pacote]:-}" ] || faltando+=("$pacote")
 done
+# Node.js runs the Transact-SQL parser of the SQL Server schema test.
+command -v npm >/dev/null || faltando+=(nodejs npm)
 if [ ${#faltando[@]} -gt 0 ]; then
   echo "Instalando: ${faltando[*]}"
   sudo_cmd=""
@@ -28,15 +30,21 @@ if [ ${#faltando[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${faltando[@]}"
 fi
 
+# The parser's version is pinned by tests/sqlserver/package-lock.json.
+npm_pasta="$raiz/tests/sqlserver"
+if [ ! "$npm_pasta/node_modules/.package-lock.json" -nt "$npm_pasta/package-lock.json" ]; then
+  (cd "$npm_pasta" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 # What the build reads: every source folder and the top-level CMake files (not the
-# build folders, demo stations or files a publisher leaves at the top), by name,
-# size and time, with the options and the cache.
+# build folders, demo stations, installed npm modules or files a publisher leaves at
+# the top), by name, size and time, with the options and the cache.
 estado() {
   local dentro=./build
   case "$build" in "$raiz"/*) dentro=./${build#"$raiz"/} ;; esac
   {
     printf '%s\n' "$build" "$@"
-    (cd "$raiz" && find . -mindepth 1 \( -path ./.git -o -path './build*' -o -path './posto-*' -o -path "$dentro" \) -prune \
+    (cd "$raiz" && find . -mindepth 1 \( -path ./.git -o -path './build*' -o -path './posto-*' -o -path "$dentro" -o -name node_modules \) -prune \
       -o -type f \( -path './*/*' -o -name CMakeLists.txt -o -name '*.json' \) -printf '%p %s %T@\n')
     find "$build/CMakeCache.txt" -printf '%s %T@\n' 2>/dev/null || true
   } | sort | sha256sum | cut -d' ' -f1

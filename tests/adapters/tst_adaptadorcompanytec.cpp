@@ -545,6 +545,51 @@ private slots:
         QCOMPARE(pendentes(), 0);
     }
 
+    // A fueling read while neither the pending file nor the station database takes it
+    // stays the only one in memory: nothing more is read until it is kept, and the
+    // cause is written once.
+    void nadaGuardaOAbastecimento()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento(), abastecimento({{"registro", 1235}})}}});
+        Posto p;
+        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).abrir();
+        sqlite3* arquivo = nullptr;
+        sqlite3* banco = nullptr;
+        QCOMPARE(sqlite3_open(AbastecimentosPendentes::arquivoPadrao().toUtf8().constData(), &arquivo), SQLITE_OK);
+        QCOMPARE(sqlite3_open(p.banco.pasta.filePath(QStringLiteral("posto.db")).toUtf8().constData(), &banco), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(arquivo, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(banco, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        p.adaptador.ProcessarCompanyTec();
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(cenario_.diario().filter(QStringLiteral("LeAbastecimento registro=")).size(), 1);
+        QCOMPARE(linhasDoLog().filter(QStringLiteral("-Leitura de abastecimentos suspensa: ")).size(), 1);
+
+        sqlite3_exec(arquivo, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_exec(banco, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(arquivo);
+        sqlite3_close(banco);
+        p.adaptador.ProcessarCompanyTec();
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1234")), 1);
+        QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1235")), 1);
+        QCOMPARE(linhasDoLog().filter(QStringLiteral(" - Leitura de abastecimentos retomada")).size(), 1);
+        QCOMPARE(pendentes(), 0);
+    }
+
+    // A missing library fails every cycle: its lines are written once, not every cycle.
+    void bibliotecaAusenteUmaVez()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
+        QTemporaryDir vazia;
+        Posto p(vazia.path());
+        for (int i = 0; i < 3; ++i)
+            p.adaptador.ProcessarCompanyTec();
+        const QStringList log = linhasDoLog();
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log.constFirst().startsWith(QStringLiteral("-Erro Ler Abastecimento, Biblioteca COMPANYTEC")),
+                 qPrintable(log.constFirst()));
+    }
+
     // A pending file that cannot be used: nothing is read, so the fueling stays in the
     // concentrator until the file can take it.
     void arquivoDePendentesInutilizavel()

@@ -187,6 +187,26 @@ private slots:
         QCOMPARE(p.esperas, QList<int>(esperas, 1000));
     }
 
+    // A read-back price field that is no whole number of thousandths ("4,59") answers
+    // the command's error and completes it; the fueling waiting is stored in the same cycle.
+    void precoLidoNaoInteiro()
+    {
+        const QString atuais = QStringLiteral("0000000") + "00000000" + "00000000" + "4,59" + "0000100000"
+                               + QString(25, QLatin1Char('0'));
+        cenario_.usar({{"bicos", QJsonObject{{"01", QJsonObject{{"preco", 4.59}}}}},
+                       {"abastecimentos", QJsonArray{abast()}},
+                       {"vltech", QJsonObject{{"dadosAtuais", QJsonObject{{"01", atuais}}}}}});
+        Posto p;
+        p.abrir();
+        p.comando(QStringLiteral("P"), QStringLiteral("01"), 4.599, 3, QStringLiteral("1"));
+        p.adaptador.ProcessarVLTech();
+        const RegistroComando r = *p.dm.cdsEncerrante.registro();
+        QCOMPARE(r.PROCESSADO, "P");
+        QCOMPARE(r.RETORNO, ErroPreco);
+        QCOMPARE(p.escrituracoes, 0);
+        QCOMPARE(p.linhasGravadas(), 1);
+    }
+
     void encerrante_data()
     {
         QTest::addColumn<QJsonObject>("falhas");
