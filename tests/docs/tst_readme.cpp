@@ -11,7 +11,8 @@
 //                                  (a "com-servico" block is also run again until it succeeds)
 //   <!-- teste: preparo COMANDO -->  COMANDO runs first (what the text before the block did)
 //   <!-- teste: pular MOTIVO -->   not run here (a display, Windows, a real station)
-// Clauses join with ";". Every block gets "senha-do-teste" on its standard input.
+// Clauses join with ";". Every block gets "senha-do-teste" on its standard input, no
+// display, and a single-instance guard of its own (other tests run BrimoPosto meanwhile).
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,6 +84,8 @@ class TstReadme : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "BUILD_DIR", "PASTA_POSTO"})
             env.remove(v);
+        // The single-instance guard of this sandbox, apart from programs other tests run.
+        env.insert(QStringLiteral("BRIMO_GUARDA"), caixa.filePath(QStringLiteral(".guarda")));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(caixa.path());
         p->setStandardOutputFile(saida);
