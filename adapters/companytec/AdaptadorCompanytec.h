@@ -28,6 +28,7 @@ private:
     ResultadoPreco alterarPreco(const RegistroComando& r) override;
     QString alterarPrecoNivel(const RegistroComando& r, int nivel) override;
     void lerEncerrante(const RegistroComando& r, double& valor) override;
+    int fornecedor() const override { return Fornecedor::COMPANYTEC; }
     // A fueling read and not yet stored: in the pending file, or only in memory when
     // the file did not take it (id 0).
     struct Guardado {
