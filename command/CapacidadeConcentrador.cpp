@@ -4,7 +4,7 @@ CapacidadeConcentrador capacidadeConcentrador(int fornecedor)
 {
     CapacidadeConcentrador c;
     switch (fornecedor) {
-    case Fornecedor::COMPANYTEC:
+    case IndiceConcentrador::COMPANYTEC:
         c = {QStringLiteral("COMPANYTEC"), true, true, true};
         break;
     case 1:
@@ -13,11 +13,11 @@ CapacidadeConcentrador capacidadeConcentrador(int fornecedor)
     case 2:
         c.nome = QStringLiteral("VWTECH");
         break;
-    case Fornecedor::HIRO:
+    case IndiceConcentrador::HIRO:
         // Its price text exists for one to four places only.
         c = {QStringLiteral("HIRO"), true, true, true, 1, 4};
         break;
-    case Fornecedor::VLTECH:
+    case IndiceConcentrador::VLTECH:
         // No price levels; a price always goes in thousandths.
         c = {QStringLiteral("VLTECH"), true, false, true, 0, 255, 3};
         break;

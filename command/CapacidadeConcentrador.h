@@ -21,7 +21,7 @@ struct CapacidadeConcentrador {
 };
 
 // Vendor indexes with an adapter.
-namespace Fornecedor {
+namespace IndiceConcentrador {
 constexpr int COMPANYTEC = 0;
 constexpr int HIRO = 3;
 constexpr int VLTECH = 4;
