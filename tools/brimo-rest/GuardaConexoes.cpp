@@ -11,6 +11,8 @@ constexpr int varreduraMs = 500;
 // Qt accepts in one loop for as long as the listen queue has connections; under a flood
 // that loop would never give the event loop back, so it is cut after this many.
 constexpr int aceitesPorPassada = 32;
+// Deep enough that a real client waits its turn in the queue during a flood instead of
+// having its connection dropped and retried a second later.
 constexpr int filaDeEscuta = 1024;
 // After a refusal the client has this long to read the answer before the close.
 constexpr int esperaRecusaMs = 1000;
@@ -43,6 +45,7 @@ void ConexaoGuardada::recusar(int status, const QString& texto)
     if (isTransactionStarted())
         commitTransaction();
     skip(bytesAvailable());
+    // Written here, as the library has no request to answer with a responder.
     const QByteArray corpo = QJsonDocument(QJsonObject{{"erro", texto}}).toJson(QJsonDocument::Compact);
     write("HTTP/1.1 " + QByteArray::number(status) + (status == 413 ? " Payload Too Large" : " Bad Request")
           + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
