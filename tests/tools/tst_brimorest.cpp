@@ -53,7 +53,8 @@ private slots:
                    "insert into T values (1, 'um'), (2, 'dois'), (3, 'três');");
         servidor_.iniciar(dir_.filePath("central.db"), "posto", senha);
         limitado_.iniciar(dir_.filePath("central.db"), "posto", senha,
-                          {"--limite-ms", "3000", "--maximo-linhas", "1000", "--maximo-bytes", "100000"});
+                          {"--limite-ms", "3000", "--maximo-linhas", "1000", "--maximo-bytes", "100000",
+                           "--prazo-conexao-ms", "1500"});
     }
 
     void semCredenciaisValidas401_data()
@@ -246,6 +247,25 @@ private slots:
             QCOMPARE(jsonDe(r)["linhas"].toArray()[0].toArray()[0].toString(), texto);
         else
             QVERIFY2(jsonDe(r)["erro"].toString().contains(texto), r.corpo.constData());
+    }
+
+    // A client that never finishes its request loses the connection at the deadline, and a
+    // refused one shortly after its answer, even when it never closes.
+    void prazoDaConexao_data()
+    {
+        QTest::addColumn<QByteArray>("bruto");
+        QTest::newRow("pedido pela metade") << QByteArray("POST " + base + "eco HTTP/1.1\r\nHost: x\r\n");
+        QTest::newRow("cabeçalho grande demais") << QByteArray("POST / HTTP/1.1\r\nX: " + QByteArray(20000, 'a'));
+    }
+    void prazoDaConexao()
+    {
+        QFETCH(QByteArray, bruto);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, limitado_.porta);
+        QVERIFY(s.waitForConnected(30000));
+        s.write(bruto);
+        QVERIFY(s.waitForBytesWritten(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 10000);
     }
 
     // The echo is answered while a select runs.

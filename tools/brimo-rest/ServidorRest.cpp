@@ -54,7 +54,7 @@ bool aceitaGzip(const QByteArray& acceptEncoding)
 }
 
 ServidorRest::ServidorRest(BancoLeitura& banco, const QString& usuario, const QString& senha,
-                           const QString& pooler, int maximoConexoes, QObject* parent)
+                           const QString& pooler, int maximoConexoes, int prazoConexaoMs, QObject* parent)
     : QAbstractHttpServer(parent), banco_(banco), credencial_(sha256((usuario + ':' + senha).toUtf8())),
       pooler_(pooler),
       guarda_(new GuardaConexoes({maximoConexoes, limiteCabecalho, limiteCorpo, prazoConexaoMs}, this))

@@ -32,7 +32,7 @@ class ServidorRest : public QAbstractHttpServer {
     Q_OBJECT
 public:
     ServidorRest(BancoLeitura& banco, const QString& usuario, const QString& senha,
-                 const QString& pooler, int maximoConexoes, QObject* parent = nullptr);
+                 const QString& pooler, int maximoConexoes, int prazoConexaoMs, QObject* parent = nullptr);
     ~ServidorRest() override;
 
     bool escutar(const QHostAddress& endereco, quint16 porta);
@@ -41,7 +41,6 @@ public:
 
     static constexpr qsizetype limiteCorpo = 1 << 20;
     static constexpr qsizetype limiteCabecalho = 16 << 10;
-    static constexpr int prazoConexaoMs = 30000;
     static constexpr int filaConsultas = 8;
 
 protected:
