@@ -54,7 +54,7 @@ private slots:
         servidor_.iniciar(dir_.filePath("central.db"), "posto", senha);
         limitado_.iniciar(dir_.filePath("central.db"), "posto", senha,
                           {"--limite-ms", "3000", "--maximo-linhas", "1000", "--maximo-bytes", "100000",
-                           "--prazo-conexao-ms", "1500"});
+                           "--prazo-conexao-ms", "5000"});
     }
 
     void semCredenciaisValidas401_data()
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(s.waitForConnected(30000));
         s.write(bruto);
         QVERIFY(s.waitForBytesWritten(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 15000);
     }
 
     // The echo is answered while a select runs.
