@@ -197,7 +197,10 @@ int rest(quint16 porta, const QByteArray& credencial, int n)
         selecionar("select 1\\u0000; select 2"),
         "POST / HTTP/1.1\r\nX: " + QByteArray(20000, 'a') + "\r\n\r\n",
         QByteArray(3000, '\0'),
-        "POST /TDmPrincipal.RESTDWPoolerDB1/eco HTTP/1.1\r\n" + aut + "Content-Length: 2000000\r\n\r\n",
+        "POST /TDmPrincipal.RESTDWPoolerDB1/eco HTTP/1.1\r\n" + aut + "Content-Length: 2000000\r\n\r\n"
+            + QByteArray(2000000, ' '),
+        selecionar("select printf('%.*c', 2147483647, 'x')"),
+        selecionar("select fts3_tokenizer('t', fts3_tokenizer('simple'))"),
     };
     QElapsedTimer t;
     t.start();

@@ -2,6 +2,7 @@
 // Test fixture: a real brimo-rest process on a loopback ephemeral port over a SQLite
 // file made by the test. The process is killed when the fixture goes away.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <unistd.h>
 
 inline void criarBanco(const QString& arquivo, const char* script)
 {
@@ -52,6 +54,28 @@ public:
             processo.kill();
             processo.waitForFinished(30000);
         }
+    }
+
+    // User and system CPU time of the process so far.
+    qint64 tempoDeCpuMs() const
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(processo.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> campos = f.readAll().split(')').value(1).split(' ');
+        return (campos.value(12).toLongLong() + campos.value(13).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+    }
+
+    // A memory figure of the process in kB ("VmRSS" now, "VmHWM" its peak), -1 when unknown.
+    qint64 memoriaKb(const QByteArray& campo) const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(processo.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& linha : f.readAll().split('\n'))
+            if (linha.startsWith(campo + ':'))
+                return linha.mid(campo.size() + 1).trimmed().split(' ')[0].toLongLong();
+        return -1;
     }
 
     QProcess processo;

@@ -1,5 +1,7 @@
 #include "BancoLeitura.h"
 
+#include "FormatoLimitado.h"
+
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -102,13 +104,22 @@ BancoLeitura::BancoLeitura(const QString& arquivo, const Limites& limites) : lim
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // The two-argument fts3_tokenizer takes a pointer from the query and calls through it.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     // No single value may outgrow an answer, and no query may take the machine's memory.
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(qBound(qint64(1), limites_.bytes, qint64(INT_MAX))));
     sqlite3_hard_heap_limit64(limiteMemoriaSqlite);
+    try {
+        formato_ = std::make_unique<FormatoLimitado>(db_, limites_.bytes);
+    } catch (...) {
+        sqlite3_close(db_);
+        throw;
+    }
 }
 
 BancoLeitura::~BancoLeitura()
 {
+    formato_.reset();
     sqlite3_close(db_);
 }
 

@@ -2,6 +2,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <memory>
+
+class FormatoLimitado;
+
 struct sqlite3;
 
 // The server's database, opened read-only, answering one SELECT at a time.
@@ -34,4 +38,5 @@ public:
 private:
     sqlite3* db_ = nullptr;
     Limites limites_;
+    std::unique_ptr<FormatoLimitado> formato_;
 };

@@ -1,33 +1,17 @@
 #include "ServidorRest.h"
 
 #include "BancoLeitura.h"
+#include "GuardaConexoes.h"
 #include "Gzip.h"
 
 #include <QCryptographicHash>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTcpSocket>
-#include <QTimer>
 
-#include <algorithm>
-#include <map>
-#include <optional>
 #include <cstdio>
-
-struct ServidorRest::Requisicao {
-    QByteArray metodo;
-    QByteArray caminho;
-    std::map<QByteArray, QByteArray> cabecalhos;  // names in lower case
-    qsizetype tamanho = 0;                         // Content-Length
-    QByteArray corpo;
-
-    QByteArray cabecalho(const QByteArray& nome) const
-    {
-        const auto it = cabecalhos.find(nome);
-        return it == cabecalhos.end() ? QByteArray() : it->second;
-    }
-};
 
 namespace {
 
@@ -55,23 +39,6 @@ bool iguaisTempoConstante(const QByteArray& a, const QByteArray& b)
     return dif == 0;
 }
 
-const char* frase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Content Too Large";
-    case 415: return "Unsupported Media Type";
-    case 503: return "Service Unavailable";
-    default: return "Internal Server Error";
-    }
-}
-
 bool aceitaGzip(const QByteArray& acceptEncoding)
 {
     for (const QByteArray& item : acceptEncoding.split(',')) {
@@ -84,54 +51,14 @@ bool aceitaGzip(const QByteArray& acceptEncoding)
     return false;
 }
 
-// Reads the request line and headers. Gives the error answer when they are not
-// acceptable, nothing when the request may go on.
-std::optional<std::pair<int, QString>> analisarCabecalho(const QByteArray& texto, ServidorRest::Requisicao& r)
-{
-    const QList<QByteArray> linhas = texto.split('\n');
-    const QList<QByteArray> inicio = linhas[0].trimmed().split(' ');
-    if (inicio.size() != 3 || !inicio[2].startsWith("HTTP/1."))
-        return std::pair(400, QStringLiteral("Requisição HTTP inválida"));
-    r.metodo = inicio[0];
-    r.caminho = inicio[1].split('?')[0];
-    for (qsizetype i = 1; i < linhas.size(); ++i) {
-        const QByteArray linha = linhas[i].trimmed();
-        const qsizetype dp = linha.indexOf(':');
-        if (dp <= 0)
-            return std::pair(400, QStringLiteral("Cabeçalho HTTP inválido"));
-        const QByteArray nome = linha.left(dp).trimmed().toLower();
-        const QByteArray valor = linha.mid(dp + 1).trimmed();
-        auto [it, novo] = r.cabecalhos.emplace(nome, valor);
-        if (!novo) {
-            if (nome == "content-length" && it->second != valor)
-                return std::pair(400, QStringLiteral("Content-Length repetido"));
-            it->second += ", " + valor;
-        }
-    }
-    if (!r.cabecalho("transfer-encoding").isEmpty())
-        return std::pair(411, QStringLiteral("Envie o corpo com Content-Length"));
-    const QByteArray cl = r.cabecalho("content-length").split(',')[0].trimmed();
-    if (!cl.isEmpty()) {
-        bool ok = false;
-        r.tamanho = cl.toLongLong(&ok);
-        if (!ok || r.tamanho < 0 || cl.startsWith('+'))
-            return std::pair(400, QStringLiteral("Content-Length inválido"));
-        if (r.tamanho > ServidorRest::limiteCorpo)
-            return std::pair(413, QStringLiteral("Corpo da requisição acima de %1 bytes").arg(ServidorRest::limiteCorpo));
-    }
-    return std::nullopt;
-}
-
 }
 
 ServidorRest::ServidorRest(BancoLeitura& banco, const QString& usuario, const QString& senha,
-                           const QString& pooler, int maximoConexoes, QObject* parent)
-    : QObject(parent), banco_(banco), credencial_(sha256((usuario + ':' + senha).toUtf8())), pooler_(pooler),
-      maximoConexoes_(maximoConexoes)
+                           const QString& pooler, int maximoConexoes, int prazoConexaoMs, QObject* parent)
+    : QAbstractHttpServer(parent), banco_(banco), credencial_(sha256((usuario + ':' + senha).toUtf8())),
+      pooler_(pooler),
+      guarda_(new GuardaConexoes({maximoConexoes, limiteCabecalho, limiteCorpo, prazoConexaoMs}, this))
 {
-    // Qt accepts one connection ahead of us only, so the cap holds the descriptors too.
-    servidor_.setMaxPendingConnections(1);
-    connect(&servidor_, &QTcpServer::newConnection, this, &ServidorRest::aceitar);
     consultas_.setMaxThreadCount(1);  // one database connection, one select at a time
 }
 
@@ -142,100 +69,58 @@ ServidorRest::~ServidorRest()
 
 bool ServidorRest::escutar(const QHostAddress& endereco, quint16 porta)
 {
-    return servidor_.listen(endereco, porta);
-}
-
-void ServidorRest::aceitar()
-{
-    while (servidor_.hasPendingConnections()) {
-        if (abertas_ >= maximoConexoes_ && !abrirEspaco()) {
-            // All open connections are being answered: new ones wait in the listen queue.
-            servidor_.pauseAccepting();
-            return;
-        }
-        QTcpSocket* s = servidor_.nextPendingConnection();
-        ++abertas_;
-        buffers_[s] = {++ultima_, {}};
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { ler(s); });
-        connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            buffers_.erase(s);
-            s->deleteLater();
-            --abertas_;
-            // Queued: this may run inside abort() while aceitar is making room.
-            if (abertas_ < maximoConexoes_)
-                QMetaObject::invokeMethod(this, [this] {
-                    servidor_.resumeAccepting();
-                    aceitar();
-                }, Qt::QueuedConnection);
-        });
-        // A client that never finishes its request does not hold the socket forever.
-        QTimer::singleShot(prazoConexaoMs, s, [s] { s->abort(); });
-    }
-}
-
-// Closes the connection whose request has waited longest; false when there is none.
-bool ServidorRest::abrirEspaco()
-{
-    const auto maisAntiga = std::min_element(buffers_.begin(), buffers_.end(), [](const auto& a, const auto& b) {
-        return a.second.ordem < b.second.ordem;
-    });
-    if (maisAntiga == buffers_.end())
+    if (!guarda_->listen(endereco, porta))
         return false;
-    QTcpSocket* s = maisAntiga->first;
-    buffers_.erase(maisAntiga);
-    s->abort();  // closes the descriptor now; the count follows on 'disconnected'
+    bind(guarda_);
     return true;
 }
 
-void ServidorRest::ler(QTcpSocket* s)
+QString ServidorRest::erroEscuta() const
 {
-    const auto it = buffers_.find(s);
-    if (it == buffers_.end())
-        return;  // already answered
-    QByteArray& buf = it->second.buffer;
-    buf += s->readAll();
-
-    const qsizetype fimCabecalho = buf.indexOf("\r\n\r\n");
-    if (fimCabecalho > limiteCabecalho || (fimCabecalho < 0 && buf.size() > limiteCabecalho)) {
-        responder(s, {400, erro(QStringLiteral("Cabeçalho HTTP grande demais"))}, false);
-        return;
-    }
-    if (fimCabecalho < 0)
-        return;
-    Requisicao r;
-    if (const auto falha = analisarCabecalho(buf.left(fimCabecalho), r)) {
-        responder(s, {falha->first, erro(falha->second)}, false);
-        return;
-    }
-    const bool gzip = aceitaGzip(r.cabecalho("accept-encoding"));
-    const qsizetype recebido = buf.size() - fimCabecalho - 4;
-    if (recebido < r.tamanho) {
-        if (r.cabecalho("expect").toLower() == "100-continue" && !s->property("continuou").toBool()) {
-            s->write("HTTP/1.1 100 Continue\r\n\r\n");
-            s->setProperty("continuou", true);
-        }
-        return;
-    }
-    r.corpo = buf.mid(fimCabecalho + 4, r.tamanho);
-    buffers_.erase(it);  // one request per connection; anything after it is ignored
-    if (const auto resposta = atender(s, r, gzip))
-        responder(s, *resposta, gzip);
+    return guarda_->errorString();
 }
 
-std::optional<ServidorRest::Resposta> ServidorRest::atender(QTcpSocket* s, const Requisicao& r, bool gzip)
+quint16 ServidorRest::porta() const
 {
-    if (!autenticado(r.cabecalho("authorization")))
+    return guarda_->serverPort();
+}
+
+bool ServidorRest::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    if (auto* c = qobject_cast<ConexaoGuardada*>(socket))
+        c->emResposta();
+    const bool gzip = aceitaGzip(request.value("accept-encoding"));
+    if (const auto resposta = atender(request, socket, gzip)) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        enviar(responder, *resposta, gzip ? Gzip::comprimir(resposta->corpo) : resposta->corpo, gzip);
+    }
+    return true;
+}
+
+void ServidorRest::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    const QByteArray corpo = erro(QStringLiteral("Recurso não encontrado"));
+    enviar(responder, {404, corpo}, corpo, false);
+}
+
+std::optional<ServidorRest::Resposta> ServidorRest::atender(const QHttpServerRequest& r, QTcpSocket* s, bool gzip)
+{
+    if (!r.value("transfer-encoding").isEmpty())
+        return Resposta{411, erro(QStringLiteral("Envie o corpo com Content-Length"))};
+    if (!autenticado(r.value("authorization")))
         return Resposta{401, erro(QStringLiteral("Usuário ou senha inválidos"))};
 
-    const QByteArray base = '/' + pooler_.toUtf8() + '/';
-    const QByteArray rota = r.caminho.startsWith(base) ? r.caminho.mid(base.size()) : QByteArray();
-    if (rota != "eco" && rota != "selecionar")
-        return Resposta{404, erro(QStringLiteral("Recurso não encontrado: %1").arg(QString::fromUtf8(r.caminho)))};
-    if (r.metodo != "POST")
+    const QString caminho = r.url().path();
+    const QString base = '/' + pooler_ + '/';
+    const QString rota = caminho.startsWith(base) ? caminho.mid(base.size()) : QString();
+    if (rota != QLatin1String("eco") && rota != QLatin1String("selecionar"))
+        return Resposta{404, erro(QStringLiteral("Recurso não encontrado: %1").arg(caminho))};
+    if (r.method() != QHttpServerRequest::Method::Post)
         return Resposta{405, erro(QStringLiteral("Use POST"))};
 
-    QByteArray corpo = r.corpo;
-    const QByteArray codificacao = r.cabecalho("content-encoding").toLower();
+    QByteArray corpo = r.body();
+    const QByteArray codificacao = r.value("content-encoding").toLower();
     if (codificacao == "gzip") {
         const auto aberto = Gzip::descomprimir(corpo, limiteCorpo);
         if (!aberto)
@@ -253,7 +138,7 @@ std::optional<ServidorRest::Resposta> ServidorRest::atender(QTcpSocket* s, const
                                                                       : pe.errorString()))};
     const QJsonObject o = doc.object();
 
-    if (rota == "eco") {
+    if (rota == QLatin1String("eco")) {
         if (!o.value("eco").isString())
             return Resposta{400, erro(QStringLiteral("Campo \"eco\" (texto) obrigatório"))};
         return Resposta{200, json(QJsonObject{{"eco", o.value("eco")}, {"servidor", "brimo-rest"}})};
@@ -265,22 +150,25 @@ std::optional<ServidorRest::Resposta> ServidorRest::atender(QTcpSocket* s, const
         return Resposta{400, erro(QStringLiteral("Campo \"parametros\" deve ser um objeto"))};
     if (consultando_ >= filaConsultas)
         return Resposta{503, erro(QStringLiteral("Servidor ocupado: consultas demais na fila; tente novamente"))};
-    consultar(s, o.value("sql").toString(), parametros.toObject(), gzip);
+    consultar(s, r, o.value("sql").toString(), parametros.toObject(), gzip);
     return std::nullopt;
 }
 
-void ServidorRest::consultar(QTcpSocket* s, const QString& sql, const QJsonObject& parametros, bool gzip)
+void ServidorRest::consultar(QTcpSocket* s, const QHttpServerRequest& r, const QString& sql,
+                             const QJsonObject& parametros, bool gzip)
 {
     ++consultando_;
-    consultas_.start([this, alvo = QPointer<QTcpSocket>(s), sql, parametros, gzip] {
+    // The responder only writes to the socket, and only while the socket is still connected.
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(r, s));
+    consultas_.start([this, alvo = QPointer<QTcpSocket>(s), responder, sql, parametros, gzip] {
         const BancoLeitura::Resposta res = banco_.selecionar(sql, parametros);
         const QByteArray corpo = json(res.corpo);
         // Built and packed here, so the event loop never waits on a big answer.
         const QByteArray enviado = gzip ? Gzip::comprimir(corpo) : corpo;
-        QMetaObject::invokeMethod(this, [this, alvo, status = res.status, corpo, enviado, gzip] {
+        QMetaObject::invokeMethod(this, [this, alvo, responder, status = res.status, corpo, enviado, gzip] {
             --consultando_;
-            if (alvo)
-                enviar(alvo, {status, corpo}, enviado, gzip);
+            if (alvo && alvo->state() == QAbstractSocket::ConnectedState)
+                enviar(*responder, {status, corpo}, enviado, gzip);
         }, Qt::QueuedConnection);
     });
 }
@@ -294,26 +182,20 @@ bool ServidorRest::autenticado(const QByteArray& autorizacao) const
     return dec && iguaisTempoConstante(sha256(*dec), credencial_);
 }
 
-void ServidorRest::responder(QTcpSocket* s, const Resposta& r, bool gzip)
+void ServidorRest::enviar(QHttpServerResponder& responder, const Resposta& r, const QByteArray& corpo, bool gzip)
 {
-    enviar(s, r, gzip ? Gzip::comprimir(r.corpo) : r.corpo, gzip);
-}
-
-void ServidorRest::enviar(QTcpSocket* s, const Resposta& r, const QByteArray& corpo, bool gzip)
-{
-    buffers_.erase(s);  // one request per connection; anything after it is ignored
-    QByteArray cab = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + frase(r.status) + "\r\n"
-                     "Content-Type: application/json; charset=utf-8\r\n"
-                     "Content-Length: " + QByteArray::number(corpo.size()) + "\r\n"
-                     "Connection: close\r\n";
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(r.status));
+    responder.writeHeader("Content-Type", "application/json; charset=utf-8");
+    responder.writeHeader("Content-Length", QByteArray::number(corpo.size()));
+    responder.writeHeader("Connection", "close");
     if (gzip)
-        cab += "Content-Encoding: gzip\r\n";
+        responder.writeHeader("Content-Encoding", "gzip");
     if (r.status == 401)
-        cab += "WWW-Authenticate: Basic realm=\"brimo-rest\", charset=\"UTF-8\"\r\n";
+        responder.writeHeader("WWW-Authenticate", "Basic realm=\"brimo-rest\", charset=\"UTF-8\"");
     if (r.status == 405)
-        cab += "Allow: POST\r\n";
-    s->write(cab + "\r\n" + corpo);
-    s->disconnectFromHost();
+        responder.writeHeader("Allow", "POST");
+    responder.writeBody(corpo);
+    responder.socket()->disconnectFromHost();
     if (r.status != 200)
         std::fprintf(stderr, "brimo-rest: HTTP %d %s\n", r.status, r.corpo.left(500).constData());
 }

@@ -1,16 +1,18 @@
 #pragma once
+#include <QAbstractHttpServer>
 #include <QByteArray>
-#include <QObject>
-#include <QTcpServer>
+#include <QHostAddress>
 #include <QThreadPool>
 
+#include <memory>
 #include <optional>
-#include <unordered_map>
 
 class BancoLeitura;
-class QTcpSocket;
+class GuardaConexoes;
+class QHttpServerResponder;
+class QJsonObject;
 
-// The project's REST server: HTTP/1.1, one request per connection (Connection: close).
+// The project's REST server, on Qt HTTP Server: one request per connection (Connection: close).
 //
 //   POST /<pooler>/eco         {"eco": "texto"}  ->  200 {"eco": "texto", "servidor": "brimo-rest"}
 //   POST /<pooler>/selecionar  {"sql": "select ... where A = :A", "parametros": {"A": 1}}
@@ -24,26 +26,26 @@ class QTcpSocket;
 // 415, 500 or 503.
 //
 // Selects run one at a time on a worker of their own, so the echo is answered while a
-// select runs; at most 'filaConsultas' wait, more are answered 503. At most
-// 'maximoConexoes' connections are open: at the cap the one waiting longest for its
-// request to arrive is closed to make room.
-class ServidorRest : public QObject {
+// select runs; at most 'filaConsultas' wait, more are answered 503. Connections, their
+// time and the request size are bounded by GuardaConexoes.
+class ServidorRest : public QAbstractHttpServer {
     Q_OBJECT
 public:
     ServidorRest(BancoLeitura& banco, const QString& usuario, const QString& senha,
-                 const QString& pooler, int maximoConexoes, QObject* parent = nullptr);
+                 const QString& pooler, int maximoConexoes, int prazoConexaoMs, QObject* parent = nullptr);
     ~ServidorRest() override;
 
     bool escutar(const QHostAddress& endereco, quint16 porta);
-    QString erroEscuta() const { return servidor_.errorString(); }
-    quint16 porta() const { return servidor_.serverPort(); }
+    QString erroEscuta() const;
+    quint16 porta() const;
 
     static constexpr qsizetype limiteCorpo = 1 << 20;
     static constexpr qsizetype limiteCabecalho = 16 << 10;
-    static constexpr int prazoConexaoMs = 30000;
     static constexpr int filaConsultas = 8;
 
-    struct Requisicao;
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
     struct Resposta {
@@ -51,29 +53,18 @@ private:
         QByteArray corpo;
     };
 
-    void aceitar();
-    bool abrirEspaco();
-    void ler(QTcpSocket* s);
     // The answer, or nothing when a select was handed to the worker (it answers later).
-    std::optional<Resposta> atender(QTcpSocket* s, const Requisicao& r, bool gzip);
-    void consultar(QTcpSocket* s, const QString& sql, const QJsonObject& parametros, bool gzip);
+    std::optional<Resposta> atender(const QHttpServerRequest& r, QTcpSocket* s, bool gzip);
+    void consultar(QTcpSocket* s, const QHttpServerRequest& r, const QString& sql, const QJsonObject& parametros,
+                   bool gzip);
     bool autenticado(const QByteArray& autorizacao) const;
-    void responder(QTcpSocket* s, const Resposta& r, bool gzip);
     // 'corpo' is r.corpo as sent (gzip-packed when 'gzip').
-    void enviar(QTcpSocket* s, const Resposta& r, const QByteArray& corpo, bool gzip);
+    static void enviar(QHttpServerResponder& responder, const Resposta& r, const QByteArray& corpo, bool gzip);
 
     BancoLeitura& banco_;
     QByteArray credencial_;  // SHA-256 of "usuario:senha"
     QString pooler_;
-    int maximoConexoes_;
-    int abertas_ = 0;      // accepted sockets not yet gone
     int consultando_ = 0;  // selects running or waiting for the worker
-    quint64 ultima_ = 0;
-    QTcpServer servidor_;
-    struct Chegando {
-        quint64 ordem;  // accept order: the lowest has waited longest
-        QByteArray buffer;
-    };
-    std::unordered_map<QTcpSocket*, Chegando> buffers_;  // connections whose request is still arriving
+    GuardaConexoes* guarda_;
     QThreadPool consultas_;
 };

@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         {"maximo-linhas", "Linhas máximas de uma resposta.", "linhas", "10000"},
         {"maximo-bytes", "Bytes máximos dos valores de uma resposta.", "bytes", QString::number(4 << 20)},
         {"maximo-conexoes", "Conexões abertas ao mesmo tempo.", "conexoes", "256"},
+        {"prazo-conexao-ms", "Tempo de uma conexão, da aceitação à resposta (ms).", "ms", "30000"},
     });
     p.process(app);
 
@@ -63,10 +64,12 @@ int main(int argc, char** argv)
     };
     qint64 limiteMs = 0;
     qint64 maximoConexoes = 0;
+    qint64 prazoConexaoMs = 0;
     BancoLeitura::Limites limites;
     if (!positivo("limite-ms", limiteMs) || !positivo("maximo-linhas", limites.linhas)
-        || !positivo("maximo-bytes", limites.bytes) || !positivo("maximo-conexoes", maximoConexoes))
-        return falhar("--limite-ms, --maximo-linhas, --maximo-bytes e --maximo-conexoes são números positivos");
+        || !positivo("maximo-bytes", limites.bytes) || !positivo("maximo-conexoes", maximoConexoes) || !positivo("prazo-conexao-ms", prazoConexaoMs))
+        return falhar("--limite-ms, --maximo-linhas, --maximo-bytes, --maximo-conexoes e --prazo-conexao-ms são "
+                      "números positivos");
     limites.ms = int(limiteMs);
 #ifdef Q_OS_UNIX
     // Room for the listener, the database and what Qt opens itself.
@@ -81,7 +84,8 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         return falhar(QString::fromUtf8(e.what()));
     }
-    ServidorRest servidor(*banco, usuario, senha, p.value("pooler"), int(maximoConexoes));
+    ServidorRest servidor(*banco, usuario, senha, p.value("pooler"), int(maximoConexoes),
+                          int(prazoConexaoMs));
     if (!servidor.escutar(endereco, quint16(porta)))
         return falhar("não foi possível escutar em " + endereco.toString() + ": " + servidor.erroEscuta());
 

@@ -1,0 +1,98 @@
+#pragma once
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <list>
+
+class GuardaConexoes;
+
+// One client connection of brimo-rest. It watches what arrives before the HTTP library
+// reads it, and answers the few refusals the library would only meet with silence.
+class ConexaoGuardada : public QTcpSocket {
+    Q_OBJECT
+public:
+    explicit ConexaoGuardada(GuardaConexoes& guarda);
+    ~ConexaoGuardada() override;
+
+    // Closes at once, without an answer.
+    void fechar();
+    // Answers 'status' with {"erro": texto} itself, reads and drops whatever else comes,
+    // and closes shortly after, so the answer is read before the close.
+    void recusar(int status, const QString& texto);
+    // The request is complete and in the server's hands: the library reads no more of
+    // this connection (one request per connection) and it is no longer closed to make room.
+    void emResposta();
+
+    // The library closes a connection whose request it cannot parse without a word; such a
+    // client gets a 400 here instead.
+    void disconnectFromHost() override;
+
+protected:
+    qint64 writeData(const char* dados, qint64 tamanho) override;
+
+private:
+    friend class GuardaConexoes;
+    void antesDaBiblioteca();
+    void depoisDaBiblioteca();
+
+    GuardaConexoes& guarda_;
+    std::list<ConexaoGuardada*>::iterator posicao_;
+    bool naLista_ = false;
+    qint64 prazo_ = 0;           // on the guard's clock
+    bool chegando_ = true;       // the request is still arriving
+    bool recusada_ = false;
+    bool escreveu_ = false;
+    bool naBiblioteca_ = false;  // inside the library's readyRead handler
+    bool fechando_ = false;
+    qint64 recebidos_ = 0;
+    qint64 naoLidos_ = 0;        // left unread by the library after its last pass
+    qint64 fimCabecalho_ = -1;   // bytes up to the blank line, once seen
+    QByteArray cauda_;           // the last bytes seen, for a blank line split across reads
+};
+
+// The listening socket of brimo-rest, handed to QAbstractHttpServer::bind. Qt HTTP Server
+// 6.4 has no limit of its own on connections, time or request size; this keeps them
+// around it:
+// - at most 'maximoConexoes' are open: at the cap the oldest whose request is still
+//   arriving is closed to make room;
+// - each connection has 'prazoMs' from its accept to be answered;
+// - a request header is refused past 'cabecalho' bytes, a request past
+//   'cabecalho' + 'corpo' bytes, before the library has buffered it.
+// Deadlines are checked by one sweep timer, not a timer per connection, and accepts are
+// cut into short runs so a flood of connections never keeps the event loop from the
+// requests already open.
+class GuardaConexoes : public QTcpServer {
+    Q_OBJECT
+public:
+    struct Limites {
+        int maximoConexoes = 256;
+        qint64 cabecalho = 16 << 10;
+        qint64 corpo = 1 << 20;
+        int prazoMs = 30000;
+    };
+    explicit GuardaConexoes(const Limites& limites, QObject* parent = nullptr);
+    ~GuardaConexoes() override;
+
+    const Limites& limites() const { return limites_; }
+
+protected:
+    void incomingConnection(qintptr descritor) override;
+
+private:
+    friend class ConexaoGuardada;
+    qint64 agora() const { return relogio_.elapsed(); }
+    bool abrirEspaco();
+    void esquecer(ConexaoGuardada* c);
+    void varrer();
+    void novaPassada();
+
+    Limites limites_;
+    QElapsedTimer relogio_;
+    QTimer varredura_;
+    int aceitosNaPassada_ = 0;  // since the event loop last ran
+    int pendentesPadrao_ = 0;
+    std::list<ConexaoGuardada*> abertas_;  // accept order: the first has waited longest
+};
