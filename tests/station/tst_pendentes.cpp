@@ -104,9 +104,7 @@ private slots:
         QFile separado(pasta_.filePath(separados.first()));
         QVERIFY(separado.open(QIODevice::ReadOnly));
         QCOMPARE(separado.readAll(), conteudo);
-        QFile log(LogAutomacao::caminho());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString linhas = QString::fromLatin1(log.readAll());
+        const QString linhas = LogAutomacao::linhas().join(QLatin1Char('\n'));
         QVERIFY2(linhas.contains(motivo) && linhas.contains(separados.first()), qPrintable(linhas));
     }
 
