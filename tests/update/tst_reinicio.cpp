@@ -6,11 +6,13 @@
 #include "../tools/ServidorRestTeste.h"
 #include "AtualizacaoTeste.h"
 #include "../service/ProgramaSemTela.h"
+#include "../service/TelaVirtual.h"
 
 #include "base/ArquivoIni.h"
 #include "station/BancoPosto.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,19 +131,28 @@ private slots:
     void atualizacaoDoExecutavelReal_data()
     {
         QTest::addColumn<bool>("supervisionado");
-        QTest::newRow("à mão, pasta relativa") << false;
-        QTest::newRow("supervisionado") << true;
+        QTest::addColumn<bool>("comTela");
+        QTest::newRow("à mão, pasta relativa") << false << false;
+        QTest::newRow("supervisionado") << true << false;
+        QTest::newRow("supervisionado, com tela") << true << true;
     }
     void atualizacaoDoExecutavelReal()
     {
         QFETCH(bool, supervisionado);
+        QFETCH(bool, comTela);
         PostoAtualizavel posto;
         const QFileInfo pasta(posto.pasta.path());
+        std::unique_ptr<TelaVirtual> tela;
+        QProcessEnvironment env = ambiente();
+        if (comTela) {
+            tela = std::make_unique<TelaVirtual>();
+            env.insert("DISPLAY", tela->display);
+        }
 
         // Output into files: the restarted program inherits them and outlives the old one.
         const QString log = posto.central.filePath("saida.txt");
         QProcess velho;
-        velho.setProcessEnvironment(ambiente());
+        velho.setProcessEnvironment(env);
         velho.setStandardOutputFile(log);
         velho.setStandardErrorFile(posto.central.filePath("erros.txt"));
         velho.setWorkingDirectory(pasta.absolutePath());
@@ -258,7 +270,18 @@ private slots:
         auto recusas = [&] {
             return linhasLogAutomacao(posto.pasta.path()).filter(QRegularExpression("^ - Erro ao (baixar|instalar) a atualização: "));
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(!recusas().isEmpty(), qPrintable(programa.saida()), 60000);
+        QElapsedTimer espera;
+        espera.start();
+        while (recusas().isEmpty() && espera.elapsed() < 60000) {
+            // A download that goes ahead for an archive it should refuse stops here,
+            // long before it fills the disk.
+            if (QFileInfo(posto.pasta.filePath("BrimoPosto.rar")).size() > 16 * 1024 * 1024) {
+                programa.processo.kill();
+                QFAIL("download de um arquivo que devia ser recusado");
+            }
+            QTest::qWait(20);
+        }
+        QVERIFY2(!recusas().isEmpty(), qPrintable(programa.saida()));
         QCOMPARE(recusas().size(), 1);
         QVERIFY2(recusas()[0].contains(motivo), qPrintable(recusas()[0]));
         QVERIFY(programa.processo.state() == QProcess::Running);
