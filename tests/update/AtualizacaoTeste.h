@@ -129,22 +129,22 @@ inline void linhasAssinaturaRecusada()
 inline void estragarAssinatura(const QString& caso, const QString& arquivo, const QString& chaveSecreta,
                                const QString& configGeral)
 {
-    if (caso == QLatin1String("adulterado")) {
+    if (caso == QStringLiteral("adulterado")) {
         QFile a(arquivo);
         if (!a.open(QIODevice::Append) || a.write("x") != 1)
             throw std::runtime_error("arquivo adulterado");
     }
-    if (caso == QLatin1String("sem assinatura"))
+    if (caso == QStringLiteral("sem assinatura"))
         QFile::remove(arquivo + QStringLiteral(".sig"));
-    if (caso == QLatin1String("outra versão"))
+    if (caso == QStringLiteral("outra versão"))
         assinar(chaveSecreta, arquivo, QStringLiteral("1.0.0.0"));
-    if (caso == QLatin1String("chave errada")) {
+    if (caso == QStringLiteral("chave errada")) {
         QTemporaryDir outra;
         const QString k = outra.filePath(QStringLiteral("k"));
         gerarChaves(k);
         assinar(k, arquivo, QStringLiteral("1.0.0.1"));
     }
-    if (caso == QLatin1String("sem chave"))
+    if (caso == QStringLiteral("sem chave"))
         ArquivoIni(configGeral).gravarTexto(QStringLiteral("ATUALIZACAO"), QStringLiteral("CHAVE_PUBLICA"), QString());
 }
 

@@ -266,7 +266,9 @@ private slots:
 
         ProgramaSemTela programa;
         programa.ambiente.insert("BRIMO_GUARDA", guarda);
-        programa.executar(posto.exe, {"--pasta", posto.pasta.path(), "--atualizar"});
+        // Supervised: an update wrongly installed ends the program instead of leaving a
+        // detached successor behind.
+        programa.executar(posto.exe, {"--pasta", posto.pasta.path(), "--atualizar", "--supervisionado"});
         auto recusas = [&] {
             return linhasLogAutomacao(posto.pasta.path()).filter(QRegularExpression("^ - Erro ao (baixar|instalar) a atualização: "));
         };
