@@ -9,6 +9,7 @@
 #include "app/SenhaConfiguracao.h"
 #include "app/uPrincipal.h"
 #include "base/Erro.h"
+#include "base/LogTela.h"
 #include "base/PastaPosto.h"
 #include "base/Plataforma.h"
 #include "station/PrecoProduto.h"
@@ -112,10 +113,14 @@ int main(int argc, char* argv[])
         QStringLiteral("Instala sem perguntar a nova versão encontrada ao iniciar o serviço."));
     const QCommandLineOption reinicio(QStringLiteral("reinicio"),
         QStringLiteral("Início após uma atualização: espera a instância anterior terminar."));
+    const QCommandLineOption supervisionado(QStringLiteral("supervisionado"),
+        QStringLiteral("Rodando sob um supervisor (scripts/iniciar.sh, systemd): depois de instalar uma "
+                       "atualização termina com o código 75 para ser iniciado de novo."));
     opcoes.addOption(pasta);
     opcoes.addOption(senha);
     opcoes.addOption(atualizar);
     opcoes.addOption(reinicio);
+    opcoes.addOption(supervisionado);
     opcoes.process(app);
 
     if (opcoes.isSet(pasta)) {
@@ -129,11 +134,14 @@ int main(int argc, char* argv[])
     if (opcoes.isSet(senha))
         return definirSenha();
 
+    // With a display or without, SIGINT/SIGTERM stop the service in order.
+    new EncerramentoPorSinal(&app);
     const QString plataforma = QGuiApplication::platformName();
-    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) {
+    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal"))
         SemTela::ativar();
-        new EncerramentoPorSinal(&app);
-    }
+    // A supervisor keeps the program's output (the script's terminal, the journal).
+    if (opcoes.isSet(supervisionado))
+        LogTela::definirEco(true);
 
     std::unique_ptr<Plataforma::GuardaInstancia> guarda;
     if (!tomarGuarda(guarda, opcoes.isSet(reinicio))) {
@@ -156,6 +164,11 @@ int main(int argc, char* argv[])
     TdmAtualiza dmAtualiza(dm);
     form.dmAtualiza = &dmAtualiza;
     form.atualizarSemPerguntar = opcoes.isSet(atualizar);
+    form.supervisionado = opcoes.isSet(supervisionado);
     form.show();
-    return app.exec();
+    // The window may have closed already, inside the automatic start.
+    if (form.encerrado())
+        return form.codigoSaida();
+    const int codigo = app.exec();
+    return form.encerrado() ? form.codigoSaida() : codigo;
 }

@@ -13,7 +13,7 @@ public:
     explicit EncerramentoPorSinal(QObject* parent = nullptr);
     ~EncerramentoPorSinal() override;
 
-    // The one created at start, or none (a program with a display has none).
+    // The one created at start, or none.
     static EncerramentoPorSinal* instancia();
 
 signals:

@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,9 @@ TForm1::TForm1(Tdm& dm_, QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     connect(Timer1, &Temporizador::timeout, this, &TForm1::Timer1Timer);
     TimerMemoria = new Temporizador(600000, this);
     connect(TimerMemoria, &Temporizador::timeout, this, &TUtil::TrimAppMemorySize);
+    TimerReinicioAutomatico = new QTimer(this);
+    TimerReinicioAutomatico->setSingleShot(true);
+    connect(TimerReinicioAutomatico, &QTimer::timeout, this, &TForm1::TimerReinicioAutomaticoTimer);
 
     criarBandeja();
 
@@ -137,7 +141,11 @@ TForm1::TForm1(Tdm& dm_, QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     connect(btnMinimizar, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(BitBtn2, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(BitBtn1, &QPushButton::clicked, qApp, &QCoreApplication::quit);
-    connect(btnIniciar, &QPushButton::clicked, this, &TForm1::btnIniciarClick);
+    // The operator's own start or stop ends the tries of an automatic start.
+    connect(btnIniciar, &QPushButton::clicked, this, [this] {
+        TimerReinicioAutomatico->stop();
+        btnIniciarClick();
+    });
     connect(btnConfigurar, &QPushButton::clicked, this, &TForm1::btnConfigurarClick);
     connect(btnAtualiza, &QPushButton::clicked, this, &TForm1::btnAtualizaClick);
     EditPortaCOM->installEventFilter(this);
@@ -463,7 +471,7 @@ void TForm1::FormShow()
         pcPrincipal->setTabVisible(pcPrincipal->indexOf(tabLog), false);
         if (chkAutoInicia->isChecked()) {
             QThread::msleep(1000);
-            btnIniciarClick();
+            IniciarAutomaticamente();
         }
     }
 }
@@ -495,6 +503,8 @@ void TForm1::FormClose()
 
 void TForm1::encerrarSemPerguntar()
 {
+    if (encerrado_)
+        return;
     // Inside a start the event loop may not run yet (the automatic start runs in the
     // first show), and a close from there would never end the program.
     if (emOperacao_) {
@@ -515,6 +525,8 @@ void TForm1::terminarOperacao()
     emOperacao_ = false;
     if (encerramentoPendente_)
         QMetaObject::invokeMethod(this, &TForm1::encerrarSemPerguntar, Qt::QueuedConnection);
+    else if (std::exchange(atualizacaoPendente_, false))
+        QMetaObject::invokeMethod(this, &TForm1::btnAtualizaClick, Qt::QueuedConnection);
 }
 
 void TForm1::showEvent(QShowEvent* e)
@@ -532,9 +544,13 @@ void TForm1::closeEvent(QCloseEvent* e)
     }
     FormClose();
     e->accept();
-    // Closed from the tray menu the window is hidden, so no "last window closed" ends the loop.
-    if (isHidden())
-        QCoreApplication::quit();
+    // The main window's close ends the program, also while another window (the update's
+    // download window) is open or the window sits hidden in the tray.
+    encerrado_ = true;
+    // Closed before the event loop runs (inside the automatic start), the program's
+    // start sees encerrado() and ends; an exit now would be lost or stop a later loop.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(codigoSaida_);
 }
 
 void TForm1::changeEvent(QEvent* e)

@@ -20,6 +20,7 @@ class QSpinBox;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTabWidget;
+class QTimer;
 class Temporizador;
 class Tdm;
 class TdmAtualiza;
@@ -38,6 +39,10 @@ public:
     TdmAtualiza* dmAtualiza = nullptr;
     // Option --atualizar: a newer version found is installed without asking.
     bool atualizarSemPerguntar = false;
+    // Option --supervisionado: a supervisor restarts the program after an update.
+    bool supervisionado = false;
+    // Exit code that asks a supervisor for a restart (an update was installed).
+    static constexpr int CodigoReiniciar = 75;
 
     // Top bar
     QWidget* pnlTopo = nullptr;
@@ -78,6 +83,9 @@ public:
     // Without a window
     Temporizador* Timer1 = nullptr;
     Temporizador* TimerMemoria = nullptr;
+    // Next try of an automatic start that failed (ConfigGeral.ini [POSTO]
+    // TEMPO_REINICIO_AUTOMATICO seconds, 30 by default).
+    QTimer* TimerReinicioAutomatico = nullptr;
     QSystemTrayIcon* ctiPrincipal = nullptr;
     QMenu* pmMenu = nullptr;
     QAction* RestaurarAplicao1 = nullptr;
@@ -117,8 +125,14 @@ public:
     // Update (defined with the update)
     void VerificarAtualizacao();
     void btnAtualizaClick();
-    // Stop before the program ends without a display (SIGINT/SIGTERM).
+    // Stop before the program ends without a question (SIGINT/SIGTERM, an installed update).
     void PararParaEncerrar();
+    // "Auto Inicia": a start that, while it fails, is tried again.
+    void IniciarAutomaticamente();
+
+    // The window closed for good, and the program's exit code.
+    bool encerrado() const { return encerrado_; }
+    int codigoSaida() const { return codigoSaida_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -131,6 +145,9 @@ private:
     void iniciarServico();
     void pararServico();
     void prepararAdaptador(int vendedor);
+    void TimerReinicioAutomaticoTimer();
+    // The options of the program an update starts: station folder, --atualizar, --reinicio.
+    QStringList argumentosReinicio() const;
     QWidget* criarTopo();
     QWidget* criarPaginaStatus();
     QWidget* criarPaginaConfig();
@@ -145,12 +162,15 @@ private:
     void ctiPrincipalDblClick();
     void RestaurarAplicao1Click();
     bool EditPortaCOMKeyPress(QChar& Key);
-    // Without a display, SIGINT/SIGTERM: stop the service and close without asking.
+    // SIGINT/SIGTERM or an installed update: stop the service and close without asking.
     void encerrarSemPerguntar();
     // End of a start or stop request: a termination asked for meanwhile goes ahead.
     void terminarOperacao();
 
     bool confirmado_ = false;
+    bool encerrado_ = false;
+    int codigoSaida_ = 0;
+    bool atualizacaoPendente_ = false;  // --atualizar found a version during a start
     bool emOperacao_ = false;           // a start or stop request is running
     bool encerramentoPendente_ = false; // a termination signal came during it
 };

@@ -68,13 +68,20 @@ if [ "${BRIMO_CENTRAL:-0}" = 1 ]; then
     --atualizacao-chave "$(cat "$pasta/publicador.pub")"
 fi
 # Ctrl+C or SIGTERM to this script goes on to the service, which stops in order (port
-# 5088 freed); the script waits for it, so no orphan keeps running.
-"$bin/BrimoPosto" --pasta "$pasta" &
-posto=$!
-trap 'kill -TERM $posto 2>/dev/null || true' INT TERM
-status=0
+# 5088 freed); the script waits for it, so no orphan keeps running. The program runs
+# supervised: after installing an update it ends with code 75 and is started again
+# here, with the same arguments (this script's own ones are passed on to it).
+posto=
+parar=0
+trap 'parar=1; [ -z "$posto" ] || kill -TERM "$posto" 2>/dev/null || true' INT TERM
 while :; do
-  wait $posto && status=0 || status=$?
-  kill -0 $posto 2>/dev/null || break
+  "$bin/BrimoPosto" --pasta "$pasta" --supervisionado "$@" &
+  posto=$!
+  while :; do
+    wait "$posto" && status=0 || status=$?
+    kill -0 "$posto" 2>/dev/null || break
+  done
+  [ "$status" -eq 75 ] && [ "$parar" -eq 0 ] || break
+  echo "Atualização instalada: iniciando o Brimo Posto de novo..."
 done
-exit $status
+exit "$status"

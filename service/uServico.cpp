@@ -3,8 +3,10 @@
 
 #include "app/AplicacaoPosto.h"
 #include "app/Imagens.h"
+#include "base/ArquivoIni.h"
 #include "base/Erro.h"
 #include "base/LogTela.h"
+#include "base/PastaPosto.h"
 #include "base/Regional.h"
 #include "base/Temporizador.h"
 #include "station/uDM.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +28,18 @@ const QString Iniciar = QStringLiteral("Iniciar");
 constexpr quint16 PortaComandos = 5088;
 constexpr int IntervaloCiclo = 2000;
 constexpr int IntervaloAposConectar = 10000;
+constexpr int ReinicioAutomaticoPadraoS = 30;
+
+// Seconds between the tries of a failed automatic start (ConfigGeral.ini [POSTO]
+// TEMPO_REINICIO_AUTOMATICO), read at each use; a value that is no positive number
+// gives the default.
+int tempoReinicioAutomaticoMs()
+{
+    const ArquivoIni ini(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
+    const int s = ini.lerInteiro(QStringLiteral("POSTO"), QStringLiteral("TEMPO_REINICIO_AUTOMATICO"),
+                                 ReinicioAutomaticoPadraoS);
+    return (s > 0 && s <= 86400 ? s : ReinicioAutomaticoPadraoS) * 1000;
+}
 
 bool temAdaptador(int vendedor)
 {
@@ -71,6 +86,31 @@ void TForm1::btnIniciarClick()
     const auto fim = qScopeGuard([this] { terminarOperacao(); });
     CarregarConfiguracao();
     IniciarServico(btnIniciar->text() == Iniciar ? QStringLiteral("I") : QStringLiteral("P"));
+}
+
+void TForm1::IniciarAutomaticamente()
+{
+    btnIniciarClick();
+    // A station that boots before its database or gate server answers starts as soon
+    // as they do; the connection check writes each new cause to LogAutomacao.txt.
+    if (btnIniciar->text() != Iniciar || !chkAutoInicia->isChecked() || encerramentoPendente_ || encerrado())
+        return;
+    const int ms = tempoReinicioAutomaticoMs();
+    logStatus->adicionarComHora(QStringLiteral(" - Início Automático: nova tentativa em %1 segundos...").arg(ms / 1000),
+                                LogTela::Preto);
+    TimerReinicioAutomatico->start(ms);
+}
+
+void TForm1::TimerReinicioAutomaticoTimer()
+{
+    if (btnIniciar->text() != Iniciar)
+        return;
+    // The configuration page is open: try once the operator has saved it.
+    if (btnConfigurar->text() != QLatin1String("Configurar")) {
+        TimerReinicioAutomatico->start(tempoReinicioAutomaticoMs());
+        return;
+    }
+    IniciarAutomaticamente();
 }
 
 void TForm1::IniciarServico(const QString& acao)
@@ -125,6 +165,7 @@ void TForm1::iniciarServico()
         logStatus->limpar();
         logStatus->adicionarComHora(QStringLiteral(" - Erro ao Iniciar o Serviço...") + mensagemDe(e),
                                     LogTela::Vermelho);
+        motivoConexao.falhou(QStringLiteral(" - Erro ao Iniciar o Serviço...") + mensagemDe(e));
     }
 }
 

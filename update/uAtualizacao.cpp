@@ -3,6 +3,8 @@
 
 #include "app/MyUtil.h"
 #include "base/Erro.h"
+#include "base/LogAutomacao.h"
+#include "base/PastaPosto.h"
 #include "base/LogTela.h"
 #include "update/udmAtualiza.h"
 #include "update/uFormDownload.h"
@@ -10,7 +12,6 @@
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -55,15 +56,20 @@ void TForm1::VerificarAtualizacao()
                                         LogTela::Vermelho);
             return;
         }
-        const int local = d.ObterNumeroVersaoLocal();
-        const int online = d.ObterNumeroVersaoFTP();
+        const NumeroVersao local = d.ObterNumeroVersaoLocal();
+        const NumeroVersao online = d.ObterNumeroVersaoFTP();
         QApplication::processEvents();
         if (local < online) {
             logStatus->adicionarComHora(QStringLiteral(" - Nova Versão da Aplicação Disponível..."), LogTela::Azul);
             btnAtualiza->setVisible(true);
             QApplication::processEvents();
-            if (atualizarSemPerguntar)
-                QTimer::singleShot(0, this, &TForm1::btnAtualizaClick);
+            // Installed once the start has ended, so a stop meanwhile still goes first.
+            if (atualizarSemPerguntar) {
+                if (emOperacao_)
+                    atualizacaoPendente_ = true;
+                else
+                    QMetaObject::invokeMethod(this, &TForm1::btnAtualizaClick, Qt::QueuedConnection);
+            }
         } else {
             logStatus->adicionarComHora(QStringLiteral(" - Não Há Atualização Disponível..."), LogTela::Azul);
         }
@@ -103,18 +109,22 @@ void TForm1::btnAtualizaClick()
         d.AtualizarNumeroVersao();
     } catch (const std::exception& e) {
         btnAtualiza->setEnabled(true);
-        mostrarErro(QStringLiteral("Erro ao instalar a atualização: ") + mensagemDe(e));
-        throw;  // and into LogAutomacao.txt
+        const QString texto = QStringLiteral("Erro ao instalar a atualização: ") + mensagemDe(e);
+        LogAutomacao::adicionar(QStringLiteral(" - ") + texto);
+        mostrarErro(texto);
+        return;
     }
-    TUtil::ShowMessage(QStringLiteral("Atualização concluída com sucesso. A aplicação será reiniciada."),
-                       QStringLiteral("Aviso"), {QStringLiteral("OK")}, MessageAviso);
+    const QString concluida = QStringLiteral("Atualização concluída com sucesso. A aplicação será reiniciada.");
+    // With --atualizar nobody may be there to press "OK".
+    if (atualizarSemPerguntar)
+        logStatus->adicionarComHora(QStringLiteral(" - ") + concluida, LogTela::Azul);
+    else
+        TUtil::ShowMessage(concluida, QStringLiteral("Aviso"), {QStringLiteral("OK")}, MessageAviso);
 
-    // The new program, with this one's options (the station folder), waits for this
-    // one to release the single-instance guard.
-    QStringList argumentos = QCoreApplication::arguments().mid(1);
-    argumentos.removeAll(Reinicio);
-    argumentos << Reinicio;
-    if (!QProcess::startDetached(d.executavel(), argumentos, d.pastaExecutavel)) {
+    if (supervisionado) {
+        // The supervisor starts the new version, under itself, with the same arguments.
+        codigoSaida_ = CodigoReiniciar;
+    } else if (!QProcess::startDetached(d.executavel(), argumentosReinicio(), d.pastaExecutavel)) {
         btnAtualiza->setEnabled(true);
         mostrarErro(QStringLiteral("Não foi possível reiniciar a aplicação: ") + d.executavel());
         return;
@@ -122,6 +132,14 @@ void TForm1::btnAtualizaClick()
     if (d.FormDownload)
         d.FormDownload->close();
     encerrarSemPerguntar();
-    // Queued: an auto start runs this before the event loop, where quit would be lost.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+QStringList TForm1::argumentosReinicio() const
+{
+    // Every path absolute: the new program starts in the executable's folder, not in
+    // this one's working folder. It waits for this one to release the single-instance guard.
+    QStringList argumentos{QStringLiteral("--pasta"), PastaPosto::caminho()};
+    if (atualizarSemPerguntar)
+        argumentos << QStringLiteral("--atualizar");
+    return argumentos << Reinicio;
 }

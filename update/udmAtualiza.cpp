@@ -3,6 +3,7 @@
 #include "base/ArquivoIni.h"
 #include "base/Crypt.h"
 #include "base/Erro.h"
+#include "base/LogAutomacao.h"
 #include "base/PastaPosto.h"
 #include "base/Regional.h"
 #include "station/uDM.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <climits>
@@ -24,6 +27,7 @@ const QString Secao = QStringLiteral("ATUALIZACAO");
 const QString Remoto = QStringLiteral("atualizacao/BrimoPosto.rar");
 const QString RemotoAssinatura = QStringLiteral("atualizacao/BrimoPosto.rar.sig");
 constexpr int PortaPadrao = 8083;
+constexpr int TamanhoMaximoPadraoMB = 200;
 
 QString lerCifrado(const QString& chave)
 {
@@ -46,13 +50,6 @@ TdmAtualiza::TdmAtualiza(Tdm& dm, QObject* parent)
 }
 
 TdmAtualiza::~TdmAtualiza() = default;
-
-int TdmAtualiza::NumeroVersao(const QString& versao)
-{
-    bool ok = false;
-    const int n = QString(versao).remove(QLatin1Char('.')).toInt(&ok);
-    return ok ? n : 0;
-}
 
 QString TdmAtualiza::app() const
 {
@@ -125,7 +122,7 @@ bool TdmAtualiza::ConectarAoServidorFTP()
     }
 }
 
-int TdmAtualiza::ObterNumeroVersaoLocal()
+NumeroVersao TdmAtualiza::ObterNumeroVersaoLocal()
 {
     auto lk = dm.travar();
     auto selecionar = [this] {
@@ -152,20 +149,20 @@ int TdmAtualiza::ObterNumeroVersaoLocal()
     } catch (const std::exception&) {
         lk.unlock();  // the dialog waits for the operator
         erro(QStringLiteral("Erro ao Inserir Versão"));
-        return 0;
+        return {};
     }
     selecionar();
     return NumeroVersao(sqlVerVersaoLocal.campoTexto(QStringLiteral("VERSAO")));
 }
 
-int TdmAtualiza::ObterNumeroVersaoFTP()
+NumeroVersao TdmAtualiza::ObterNumeroVersaoFTP()
 {
     sqlVerVersaoOn = RESTDataBase.selecionar(QStringLiteral(" select * from VERSOES  where APP = :APP "),
                                              {{QStringLiteral("APP"), app()}});
     if (!sqlVerVersaoOn.vazio())
         return NumeroVersao(sqlVerVersaoOn.valor(0, QStringLiteral("VERSAO")).toString());
     erro(QStringLiteral("Sem versão online para esta aplicação"));
-    return 0;
+    return {};
 }
 
 void TdmAtualiza::IdFTP1WorkBegin()
@@ -212,6 +209,30 @@ void TdmAtualiza::verificarAssinatura()
                                      arquivoAtualizacao(), assinatura);
 }
 
+int TdmAtualiza::tamanhoMaximoMB()
+{
+    const ArquivoIni ini(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
+    const int mb = ini.lerInteiro(Secao, QStringLiteral("TAMANHO_MAXIMO_MB"), TamanhoMaximoPadraoMB);
+    return mb > 0 ? mb : TamanhoMaximoPadraoMB;
+}
+
+void TdmAtualiza::verificarTamanho(qint64 tamanho)
+{
+    const qint64 maximo = qint64(tamanhoMaximoMB()) * 1024 * 1024;
+    if (tamanho > maximo)
+        throw Erro(QStringLiteral("O arquivo de atualização tem %1 bytes, acima do limite de %2 MB "
+                                  "(ConfigGeral.ini [ATUALIZACAO] TAMANHO_MAXIMO_MB)")
+                       .arg(tamanho)
+                       .arg(tamanhoMaximoMB()));
+    QStorageInfo disco(PastaPosto::caminho());
+    disco.refresh();
+    if (disco.isValid() && tamanho > disco.bytesAvailable())
+        throw Erro(QStringLiteral("O arquivo de atualização tem %1 bytes e a pasta do posto %2 tem só %3 bytes livres")
+                       .arg(tamanho)
+                       .arg(PastaPosto::caminho())
+                       .arg(disco.bytesAvailable()));
+}
+
 bool TdmAtualiza::BaixarAtualizacao()
 {
     const QString local = arquivoAtualizacao();
@@ -220,6 +241,7 @@ bool TdmAtualiza::BaixarAtualizacao()
         if (QFile::exists(local) && !QFile::remove(local))
             throw Erro(QStringLiteral("Não foi possível apagar %1").arg(local));
         FnTamanhoTotal = IdFTP1.tamanho(Remoto);
+        verificarTamanho(FnTamanhoTotal);
         IdFTP1WorkBegin();
         IdFTP1.baixar(Remoto, local, [this](qint64 bytes) { IdFTP1Work(bytes); });
         IdFTP1WorkEnd();
@@ -228,7 +250,9 @@ bool TdmAtualiza::BaixarAtualizacao()
         return true;
     } catch (const std::exception& e) {
         QFile::remove(local);
-        erro(QStringLiteral("Erro ao baixar a atualização: ") + mensagemDe(e));
+        const QString texto = QStringLiteral("Erro ao baixar a atualização: ") + mensagemDe(e);
+        LogAutomacao::adicionar(QStringLiteral(" - ") + texto);
+        erro(texto);
         QApplication::processEvents();
         return false;
     }
@@ -237,6 +261,8 @@ bool TdmAtualiza::BaixarAtualizacao()
 void TdmAtualiza::DescompactarAtualizacao()
 {
     status(QStringLiteral("Trocando Executável..."));
+    // Installed or refused, the archive has done its work and only takes room.
+    const auto apagar = qScopeGuard([] { QFile::remove(arquivoAtualizacao()); });
     InstalacaoAtualizacao::instalar(arquivoAtualizacao(), pastaExecutavel, nomeExecutavel, nomeBackup());
 }
 

@@ -2,6 +2,7 @@
 #include "service/ClienteRest.h"
 #include "station/Consulta.h"
 #include "update/ClienteFtp.h"
+#include "update/NumeroVersao.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,8 +40,6 @@ public:
     // The download window of the update in progress.
     QPointer<TFormDownload> FormDownload;
 
-    // "1.0.0.0" -> 1000; a text that is no integer once the dots are gone counts 0.
-    static int NumeroVersao(const QString& versao);
     // APP: the executable's name without folder and extension.
     QString app() const;
     QString executavel() const;
@@ -53,11 +52,16 @@ public:
     bool carregarServidor();
     // The publisher's public key (Base64), read at each use.
     static QByteArray chavePublica();
+    // The largest archive a download may fetch, in MB (ConfigGeral.ini [ATUALIZACAO]
+    // TAMANHO_MAXIMO_MB, plain text; 200 when not set).
+    static int tamanhoMaximoMB();
 
     bool ConectarAoServidorFTP();
-    int ObterNumeroVersaoLocal();
-    int ObterNumeroVersaoFTP();
-    // Downloads and verifies the archive; on any failure the error dialog and false.
+    NumeroVersao ObterNumeroVersaoLocal();
+    NumeroVersao ObterNumeroVersaoFTP();
+    // Downloads and verifies the archive; on any failure the error dialog, a line in
+    // LogAutomacao.txt and false. An archive over the size limit or over the station
+    // folder's free space is refused before a byte is fetched.
     bool BaixarAtualizacao();
     void DescompactarAtualizacao();
     void AtualizarNumeroVersao();
@@ -67,6 +71,7 @@ public:
     void IdFTP1WorkEnd();
 
 private:
+    void verificarTamanho(qint64 tamanho);
     void verificarAssinatura();
     void status(const QString& texto);
     void erro(const QString& texto);

@@ -283,7 +283,8 @@ private slots:
         TForm1 f(dm);
         f.show();
         QVERIFY(f.logStatus->texto().contains(QStringLiteral(" - Inicializando...")));
-        QVERIFY(f.logStatus->texto().endsWith(QStringLiteral(" - Serviço do Posto Parado...")));
+        QVERIFY(f.logStatus->texto().contains(QStringLiteral(" - Serviço do Posto Parado...\n")));
+        QVERIFY(f.logStatus->texto().endsWith(QStringLiteral(" - Início Automático: nova tentativa em 30 segundos...")));
         QVERIFY(!f.vRestaura);
 
         f.logStatus->adicionar(QStringLiteral("marca"));

@@ -6,6 +6,7 @@
 #include "base/CodigoPagina.h"
 #include "tests/station/PostoTeste.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,6 +89,21 @@ inline void configurarInicioAutomatico(const QString& pastaPosto)
 inline QStringList linhasLogAutomacao(const QString& pastaPosto)
 {
     return linhasDoLog(pastaPosto + QStringLiteral("/LogAutomacao.txt"));
+}
+
+// A copy of scripts/iniciar.sh and what it reads under 'raiz', whose setup step
+// (scripts/configurar.sh) does nothing: the build is there already.
+inline void copiarIniciar(const QString& raiz)
+{
+    QDir(raiz).mkpath(QStringLiteral("scripts"));
+    QDir(raiz).mkpath(QStringLiteral("station/sqlite"));
+    for (const char* arquivo : {"scripts/iniciar.sh", "station/sqlite/esquema.sql", "station/sqlite/demonstracao.sql"})
+        QFile::copy(QStringLiteral(BRIMO_SOURCE_DIR "/") + arquivo, raiz + QLatin1Char('/') + arquivo);
+    QFile configurar(raiz + QStringLiteral("/scripts/configurar.sh"));
+    configurar.open(QIODevice::WriteOnly);
+    configurar.write("#!/bin/sh\nexit 0\n");
+    configurar.close();
+    configurar.setPermissions(configurar.permissions() | QFileDevice::ExeOwner);
 }
 
 // Rows of a table, read on a connection of the test's own while the program writes.

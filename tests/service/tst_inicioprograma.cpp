@@ -1,7 +1,9 @@
 // The real program's start and end as an installer meets them: a termination signal
-// during the automatic start, a DISPLAY that cannot be reached, scripts/iniciar.sh
-// stopped by a signal. Only the service's own lines may reach the output.
+// during the automatic start, an automatic start that meets no database and tries
+// again, a DISPLAY that cannot be reached, scripts/iniciar.sh stopped by a signal with
+// a display and without one. Only the service's own lines may reach the output.
 #include "ProgramaSemTela.h"
+#include "TelaVirtual.h"
 #include "tests/station/PostoTeste.h"
 #include "tests/tools/ServidorRestTeste.h"
 
@@ -11,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +54,22 @@ void encerrarRestos(const QString& pasta)
     }
 }
 
+// A station whose gate server runs, started by "Auto Inicia", and the program for it.
+struct PostoComPortao {
+    PostoTeste posto;
+    ServidorRestTeste portao;
+    ProgramaSemTela programa;
+
+    PostoComPortao()
+    {
+        const QString portaoDb = programa.temp.filePath(QStringLiteral("portao.db"));
+        criarBanco(portaoDb, "create table eco (id integer);");
+        portao.iniciar(portaoDb, Usuario, Senha);
+        posto.gravarDados(portao.porta, Usuario, Senha);
+        configurarInicioAutomatico(posto.pasta.path());
+    }
+};
+
 }
 
 class TstInicioPrograma : public QObject {
@@ -60,14 +80,10 @@ private slots:
     // service stops and the program ends, instead of living on without a service.
     void sinalDuranteInicioAutomatico()
     {
-        PostoTeste posto;
-        ServidorRestTeste portao;
-        ProgramaSemTela programa;
-        const QString portaoDb = programa.temp.filePath(QStringLiteral("portao.db"));
-        criarBanco(portaoDb, "create table eco (id integer);");
-        portao.iniciar(portaoDb, Usuario, Senha);
-        posto.gravarDados(portao.porta, Usuario, Senha);
-        configurarInicioAutomatico(posto.pasta.path());
+        PostoComPortao p;
+        PostoTeste& posto = p.posto;
+        ServidorRestTeste& portao = p.portao;
+        ProgramaSemTela& programa = p.programa;
 
         sinalizar(portao.processo, SIGSTOP);  // the start's check waits for it
         programa.iniciar(posto.pasta.path());
@@ -84,6 +100,37 @@ private slots:
         QVERIFY2(saida.contains(QStringLiteral(" - Serviço do Posto Parado...")), qPrintable(saida));
         QVERIFY2(soLinhasDoServico(saida), qPrintable(saida));
         QVERIFY(!escutando5088());
+    }
+
+    // A station that boots before its database answers: the automatic start is tried
+    // again until it succeeds, with one cause line, and then capture begins.
+    void inicioAutomaticoTentaDeNovo()
+    {
+        PostoComPortao p;
+        PostoTeste& posto = p.posto;
+        ServidorRestTeste& portao = p.portao;
+        ProgramaSemTela& programa = p.programa;
+        ArquivoIni(posto.pasta.filePath(QStringLiteral("ConfigGeral.ini")))
+            .gravarInteiro(QStringLiteral("POSTO"), QStringLiteral("TEMPO_REINICIO_AUTOMATICO"), 1);
+        // The database's folder is not there yet: it cannot be opened.
+        posto.cifrar(QStringLiteral("Config.ini"), QStringLiteral("SERVIDOR"), QStringLiteral("sqlite:dados/posto.db"));
+
+        programa.iniciar(posto.pasta.path());
+        const QString tentativa = QStringLiteral(" - Início Automático: nova tentativa em 1 segundos...");
+        QTRY_VERIFY2_WITH_TIMEOUT(programa.saida().count(tentativa) >= 3, qPrintable(programa.saida()), 30000);
+        const QStringList causas = linhasLogAutomacao(posto.pasta.path());
+        QCOMPARE(causas.size(), 1);
+        QVERIFY2(causas[0].startsWith(QStringLiteral(" - Servidor Não Encontrado: Banco de dados não conectou")),
+                 qPrintable(causas[0]));
+
+        const QString banco = posto.pasta.filePath(QStringLiteral("dados/posto.db"));
+        QVERIFY(QDir(posto.pasta.path()).mkpath(QStringLiteral("dados")));
+        criarBancoPosto(banco, true);
+        QTRY_VERIFY2_WITH_TIMEOUT(contarLinhas(banco, "BICOSABAST") >= 1, qPrintable(programa.saida()), 60000);
+        QVERIFY(programa.saida().contains(QStringLiteral(" - Serviço do Posto Inicializado...")));
+        QCOMPARE(linhasLogAutomacao(posto.pasta.path()),
+                 causas + QStringList{QStringLiteral(" - Conexão com o servidor restabelecida")});
+        QVERIFY(programa.terminar());
     }
 
     // A DISPLAY set to a display that is not there: the program runs without one and
@@ -125,36 +172,50 @@ private slots:
         QVERIFY(programa.terminar());
     }
 
-    // scripts/iniciar.sh stopped by SIGTERM stops the service first and leaves nothing
-    // running. The script runs as written, from a copy whose setup step does nothing
-    // (the build is there already).
+    // scripts/iniciar.sh stopped by SIGTERM, or by Ctrl+C (SIGINT to its whole process
+    // group), with a display or without one, stops the service in order (its stop line,
+    // code 0) and leaves nothing running. The script runs as written, from a copy whose
+    // setup step does nothing (the build is there already).
+    void iniciarRepassaSinal_data()
+    {
+        QTest::addColumn<bool>("comTela");
+        QTest::addColumn<int>("sinal");
+        QTest::newRow("sem tela, SIGTERM") << false << int(SIGTERM);
+        QTest::newRow("sem tela, Ctrl+C") << false << int(SIGINT);
+        QTest::newRow("com tela, SIGTERM") << true << int(SIGTERM);
+        QTest::newRow("com tela, Ctrl+C") << true << int(SIGINT);
+    }
     void iniciarRepassaSinal()
     {
+        QFETCH(bool, comTela);
+        QFETCH(int, sinal);
         QTemporaryDir raiz;
-        QVERIFY(QDir(raiz.path()).mkpath(QStringLiteral("scripts")));
-        QVERIFY(QDir(raiz.path()).mkpath(QStringLiteral("station/sqlite")));
-        for (const char* arquivo : {"scripts/iniciar.sh", "station/sqlite/esquema.sql", "station/sqlite/demonstracao.sql"})
-            QVERIFY(QFile::copy(QStringLiteral(BRIMO_SOURCE_DIR "/") + arquivo, raiz.filePath(arquivo)));
-        QFile configurar(raiz.filePath(QStringLiteral("scripts/configurar.sh")));
-        QVERIFY(configurar.open(QIODevice::WriteOnly));
-        configurar.write("#!/bin/sh\nexit 0\n");
-        configurar.close();
-        configurar.setPermissions(configurar.permissions() | QFileDevice::ExeOwner);
+        copiarIniciar(raiz.path());
 
         QTcpServer livre;
         QVERIFY(livre.listen(QHostAddress::LocalHost, 0));
         const quint16 portaRest = livre.serverPort();
         livre.close();
 
+        std::unique_ptr<TelaVirtual> tela;
         ProgramaSemTela script;
+        if (comTela) {
+            tela = std::make_unique<TelaVirtual>();
+            script.ambiente.insert("DISPLAY", tela->display);
+        }
         script.ambiente.insert("BUILD_DIR", QStringLiteral(BRIMO_BIN_DIR "/.."));
         script.ambiente.insert("PASTA_POSTO", raiz.filePath(QStringLiteral("posto")));
         script.ambiente.insert("PORTA_REST", QString::number(portaRest));
+        // A process group of its own, as a terminal gives the command it runs.
+        script.processo.setChildProcessModifier([] { ::setpgid(0, 0); });
         script.executar(QStringLiteral("bash"), {raiz.filePath(QStringLiteral("scripts/iniciar.sh"))});
         QTRY_VERIFY_WITH_TIMEOUT(script.saida().contains(QStringLiteral(" - Serviço do Posto Inicializado...")), 60000);
         QVERIFY(escutando5088());
 
-        script.sinal(SIGTERM);
+        if (sinal == SIGINT)
+            ::kill(-pid_t(script.processo.processId()), SIGINT);
+        else
+            script.sinal(SIGTERM);
         const bool terminou = script.processo.waitForFinished(30000);
         const bool livre5088 = !escutando5088();
         const QString saida = script.saida();
@@ -162,6 +223,9 @@ private slots:
         QVERIFY2(terminou, qPrintable(saida));
         QVERIFY2(livre5088, qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral(" - Serviço do Posto Parado...")), qPrintable(saida));
+        QCOMPARE(script.processo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(script.processo.exitCode(), 0);
+        QVERIFY2(!saida.contains(QStringLiteral("Confirma o Fechamento do Posto?")), qPrintable(saida));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "base/ArquivoIni.h"
 #include "base/Crypt.h"
 #include "base/Erro.h"
+#include "update/NumeroVersao.h"
 #include "update/udmAtualiza.h"
 #include "update/uFormDownload.h"
 
@@ -167,23 +168,37 @@ private slots:
         posto.reset();
     }
 
+    // Part by part as whole numbers, a missing part counting 0; a text with a part that
+    // is no whole number of 32 bits reads as 0.
     void numeroVersao_data()
     {
-        QTest::addColumn<QString>("versao");
-        QTest::addColumn<int>("numero");
-        QTest::newRow("1.0.0.0") << "1.0.0.0" << 1000;
-        QTest::newRow("1.2.3.4") << "1.2.3.4" << 1234;
-        QTest::newRow("1.0.10.0") << "1.0.10.0" << 10100;
-        QTest::newRow("1.1.0.0") << "1.1.0.0" << 1100;
-        QTest::newRow("letra") << "1.0.a.1" << 0;
-        QTest::newRow("vazio") << "" << 0;
-        QTest::newRow("além de 32 bits") << "9.9.9.9.9.9.9.9.9.9" << 0;
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("ordem");  // -1: a older than b, 0: same, 1: a newer
+        QTest::newRow("1.0.0.1 > 1.0.0.0") << "1.0.0.1" << "1.0.0.0" << 1;
+        QTest::newRow("1.0.10.0 < 1.1.0.0") << "1.0.10.0" << "1.1.0.0" << -1;
+        QTest::newRow("9.9.9 > 1.0.0.0") << "9.9.9" << "1.0.0.0" << 1;
+        QTest::newRow("9.9.9 < 10.0.0.0") << "9.9.9" << "10.0.0.0" << -1;
+        QTest::newRow("parte ausente conta 0") << "1.2" << "1.2.0.0" << 0;
+        QTest::newRow("parte ausente menor") << "1.2" << "1.2.0.1" << -1;
+        QTest::newRow("zeros à esquerda") << "1.02.0.0" << "1.2.0.0" << 0;
+        QTest::newRow("maior parte de 32 bits") << "4294967295" << "4294967294.9" << 1;
+        QTest::newRow("letra conta 0") << "1.0.a.1" << "0" << 0;
+        QTest::newRow("letra mais velha que tudo") << "1.0.0.b" << "0.0.0.1" << -1;
+        QTest::newRow("vazio conta 0") << "" << "0.0" << 0;
+        QTest::newRow("parte vazia conta 0") << "1..2" << "0" << 0;
+        QTest::newRow("sinal conta 0") << "1.+2" << "0" << 0;
+        QTest::newRow("além de 32 bits conta 0") << "1.4294967296" << "0" << 0;
     }
     void numeroVersao()
     {
-        QFETCH(QString, versao);
-        QFETCH(int, numero);
-        QCOMPARE(TdmAtualiza::NumeroVersao(versao), numero);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, ordem);
+        const auto c = NumeroVersao(a) <=> NumeroVersao(b);
+        QCOMPARE(c < 0 ? -1 : c > 0 ? 1 : 0, ordem);
+        const auto inversa = NumeroVersao(b) <=> NumeroVersao(a);
+        QCOMPARE(inversa < 0 ? 1 : inversa > 0 ? -1 : 0, ordem);
     }
 
     void verificacao_data()
@@ -200,8 +215,10 @@ private slots:
             << "" << "" << "1.0.0.1" << QList<Linha>{Verificando, Nova} << "" << true;
         QTest::newRow("primeira execução, 1.0.0.0 publicada")
             << "" << "" << "1.0.0.0" << QList<Linha>{Verificando, NaoHa} << "" << false;
-        QTest::newRow("1.0.10.0 mais nova que 1.1.0.0")
-            << "" << "1.1.0.0" << "1.0.10.0" << QList<Linha>{Verificando, Nova} << "" << true;
+        QTest::newRow("1.0.10.0 mais velha que 1.1.0.0")
+            << "" << "1.1.0.0" << "1.0.10.0" << QList<Linha>{Verificando, NaoHa} << "" << false;
+        QTest::newRow("10.0.0.0 mais nova que 9.9.9")
+            << "" << "9.9.9" << "10.0.0.0" << QList<Linha>{Verificando, Nova} << "" << true;
         QTest::newRow("versão com letra conta 0")
             << "" << "1.0.0.0" << "1.0.0.b" << QList<Linha>{Verificando, NaoHa} << "" << false;
         QTest::newRow("sem versão publicada")
@@ -316,6 +333,7 @@ private slots:
         QCOMPARE(janela->Label1->text(), QString("Finalizado o Download..."));
         QCOMPARE(lerArquivo(TdmAtualiza::arquivoAtualizacao()), lerArquivo(remoto()));
         d->DescompactarAtualizacao();
+        QVERIFY(!QFile::exists(TdmAtualiza::arquivoAtualizacao()));
         d->AtualizarNumeroVersao();
         QCOMPARE(janela->Label1->text(), QString("Atualização Finalizada..."));
         delete janela;
@@ -394,32 +412,14 @@ private slots:
     {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("arquivo adulterado") << "adulterado" << "não confere";
-        QTest::newRow("sem assinatura") << "sem assinatura" << "Assinatura da atualização não encontrada";
-        QTest::newRow("assinatura de outra versão") << "outra versão" << "não confere";
-        QTest::newRow("chave errada") << "chave errada" << "não confere";
-        QTest::newRow("sem chave") << "sem chave" << "Chave pública de atualização não configurada";
+        linhasAssinaturaRecusada();
     }
     void arquivoNaoConfere()
     {
         QFETCH(QString, caso);
         QFETCH(QString, motivo);
         verificar();
-        if (caso == "adulterado") {
-            QFile a(remoto());
-            QVERIFY(a.open(QIODevice::Append));
-            a.write("x");
-        }
-        if (caso == "sem assinatura")
-            QFile::remove(remoto() + ".sig");
-        if (caso == "outra versão")
-            assinar(chaveSecreta(), remoto(), "1.0.0.0");
-        if (caso == "chave errada") {
-            QTemporaryDir outra;
-            cifrarAtualizacao("CHAVE_PUBLICA", QString::fromLatin1(gerarChaves(outra.filePath("k"))));
-        }
-        if (caso == "sem chave")
-            ArquivoIni(posto->pasta.filePath("ConfigGeral.ini")).gravarTexto("ATUALIZACAO", "CHAVE_PUBLICA", "");
+        estragarAssinatura(caso, remoto(), chaveSecreta(), posto->pasta.filePath("ConfigGeral.ini"));
 
         const QStringList vistas = baixar(false);
         QCOMPARE(vistas.size(), 1);
