@@ -11,6 +11,8 @@
 #include "base/Erro.h"
 #include "base/PastaPosto.h"
 #include "base/Plataforma.h"
+#include "painel/ConfiguracaoPainel.h"
+#include "painel/PainelStatus.h"
 #include "station/PrecoProduto.h"
 #include "station/uDM.h"
 #include "update/udmAtualiza.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -43,9 +46,9 @@ void traduzirExcecaoEstruturada(unsigned int codigo, struct _EXCEPTION_POINTERS*
 }
 #endif
 
-// --definir-senha: the password comes on standard input, so it never shows in the
-// process list or the shell history.
-int definirSenha()
+// --definir-senha, --definir-senha-painel: the password comes on standard input, so
+// it never shows in the process list or the shell history.
+int definirSenha(const std::function<void(const QString&)>& gravar, const char* feito)
 {
     std::string linha;
     std::getline(std::cin, linha);
@@ -56,12 +59,12 @@ int definirSenha()
         return 1;
     }
     try {
-        SenhaConfiguracao::definir(QString::fromStdString(linha));
+        gravar(QString::fromStdString(linha));
     } catch (const Erro& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::puts("Senha de configuração definida.");
+    std::puts(feito);
     return 0;
 }
 
@@ -113,7 +116,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption reinicio(QStringLiteral("reinicio"),
         QStringLiteral("Início após uma atualização: espera a instância anterior terminar."));
     opcoes.addOption(pasta);
+    const QCommandLineOption senhaPainel(QStringLiteral("definir-senha-painel"),
+        QStringLiteral("Lê a senha do painel de status da entrada padrão, grava seu hash e termina."));
     opcoes.addOption(senha);
+    opcoes.addOption(senhaPainel);
     opcoes.addOption(atualizar);
     opcoes.addOption(reinicio);
     opcoes.process(app);
@@ -127,7 +133,9 @@ int main(int argc, char* argv[])
         PastaPosto::definir(dir);
     }
     if (opcoes.isSet(senha))
-        return definirSenha();
+        return definirSenha(&SenhaConfiguracao::definir, "Senha de configuração definida.");
+    if (opcoes.isSet(senhaPainel))
+        return definirSenha(&ConfiguracaoPainel::definirSenha, "Senha do painel de status definida.");
 
     const QString plataforma = QGuiApplication::platformName();
     if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) {
@@ -153,6 +161,8 @@ int main(int argc, char* argv[])
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
     form.adaptadores[4] = std::make_unique<AdaptadorVLTech>(
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
+    PainelStatus painel(dm);
+    form.painel = &painel;
     TdmAtualiza dmAtualiza(dm);
     form.dmAtualiza = &dmAtualiza;
     form.atualizarSemPerguntar = opcoes.isSet(atualizar);

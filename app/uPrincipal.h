@@ -8,6 +8,7 @@
 #include <memory>
 
 class LogTela;
+class PainelStatus;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -38,6 +39,8 @@ public:
     TdmAtualiza* dmAtualiza = nullptr;
     // Option --atualizar: a newer version found is installed without asking.
     bool atualizarSemPerguntar = false;
+    // The status page, told of the service's start and stop and of each tick (none: no page).
+    PainelStatus* painel = nullptr;
 
     // Top bar
     QWidget* pnlTopo = nullptr;
