@@ -58,12 +58,14 @@ void ColetorPainel::servicoParado(TForm1& form)
     publicar();
 }
 
-void ColetorPainel::cicloConcluido(TForm1& form, qint64 duracaoNs)
+void ColetorPainel::cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs)
 {
-    e_.ultimoCiclo = QDateTime::currentDateTime();
-    e_.duracaoCicloMs = double(duracaoNs) / 1e6;
-    ++e_.ciclos;
-    e_.tempoCiclosMs += e_.duracaoCicloMs;
+    if (executado) {
+        e_.ultimoCiclo = QDateTime::currentDateTime();
+        e_.duracaoCicloMs = double(duracaoNs) / 1e6;
+        ++e_.ciclos;
+        e_.tempoCiclosMs += e_.duracaoCicloMs;
+    }
     lerLigacoes(form);
     lerBanco(form);
     lerArquivoPendentes();

@@ -24,7 +24,7 @@ public:
 
     void servicoIniciado(TForm1& form);
     void servicoParado(TForm1& form);
-    void cicloConcluido(TForm1& form, qint64 duracaoNs);
+    void cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs);
     // A command the queue completed; any thread.
     void comandoConcluido(const RegistroComando& r);
 

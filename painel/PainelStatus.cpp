@@ -27,9 +27,13 @@ void PainelStatus::servicoParado(TForm1& form)
     coletor_.servicoParado(form);
 }
 
-void PainelStatus::cicloConcluido(TForm1& form, qint64 duracaoNs)
+void PainelStatus::cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs) noexcept
 {
-    coletor_.cicloConcluido(form, duracaoNs);
+    try {
+        coletor_.cicloConcluido(form, executado, duracaoNs);
+    } catch (...) {
+        // The page shows the previous state; the cycle must not feel it.
+    }
 }
 
 quint16 PainelStatus::porta() const

@@ -19,7 +19,9 @@ public:
     // the status log (and LogAutomacao.txt when it cannot start).
     void servicoIniciado(TForm1& form);
     void servicoParado(TForm1& form);
-    void cicloConcluido(TForm1& form, qint64 duracaoNs);
+    // After each poll tick; 'executado' when the gate let the cycle run. Never raises
+    // (it runs while a failed cycle's error passes on).
+    void cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs) noexcept;
 
     quint16 porta() const;   // 0: not serving
 

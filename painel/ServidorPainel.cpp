@@ -11,6 +11,8 @@
 #include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <sodium.h>
 
@@ -28,6 +30,33 @@ static void iniciarRecursos()
 namespace {
 
 constexpr int LinhasLog = 300;
+
+// Bounds what idle or flooding clients can hold: at most MaximoConexoes open at once
+// (more are closed at once), and a connection that sends nothing for OciosaMs is closed.
+class TcpLimitado : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descritor) override
+    {
+        auto* s = new QTcpSocket(this);
+        if (!s->setSocketDescriptor(descritor) || abertas_ >= ServidorPainel::MaximoConexoes) {
+            s->abort();
+            s->deleteLater();
+            return;
+        }
+        ++abertas_;
+        connect(s, &QObject::destroyed, this, [this] { --abertas_; });
+        connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+        auto* ociosa = new QTimer(s);
+        ociosa->setSingleShot(true);
+        connect(ociosa, &QTimer::timeout, s, &QAbstractSocket::abort);
+        connect(s, &QIODevice::readyRead, ociosa, qOverload<>(&QTimer::start));
+        ociosa->start(ServidorPainel::OciosaMs);
+        addPendingConnection(s);
+    }
+
+private:
+    int abertas_ = 0;
+};
 
 QByteArray recurso(const QString& nome)
 {
@@ -153,7 +182,7 @@ void ServidorPainel::run()
         return std::move(r);
     });
 
-    auto* tcp = new QTcpServer;
+    auto* tcp = new TcpLimitado;
     if (!tcp->listen(QHostAddress(configuracao_.endereco), quint16(configuracao_.porta))) {
         erro_ = QStringLiteral("%1:%2 não pôde ser aberto: %3")
                     .arg(configuracao_.endereco)

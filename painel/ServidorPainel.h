@@ -12,6 +12,9 @@ class QuadroPainel;
 // needs it (basic authentication, any user name).
 class ServidorPainel : public QThread {
 public:
+    static constexpr int MaximoConexoes = 32;   // open at once; more are closed at once
+    static constexpr int OciosaMs = 30000;      // a connection silent this long is closed
+
     ServidorPainel(const QuadroPainel& quadro, ConfiguracaoPainel configuracao);
     ~ServidorPainel() override;
 

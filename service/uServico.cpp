@@ -231,7 +231,7 @@ void TForm1::Timer1Timer()
     // The status page gets the tick's outcome, whatever it was.
     const auto publicar = qScopeGuard([&] {
         if (painel)
-            painel->cicloConcluido(*this, duracao.nsecsElapsed());
+            painel->cicloConcluido(*this, vBancoAtivo, duracao.nsecsElapsed());
     });
     VerificarConexao(QStringLiteral("A"));
     if (vBancoAtivo) {

@@ -8,9 +8,14 @@
 #include "base/LogTela.h"
 #include "painel/ConfiguracaoPainel.h"
 #include "painel/PainelStatus.h"
+#include "painel/ServidorPainel.h"
 #include "tests/station/PostoTeste.h"
 
+#include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 class TstConfiguracaoPainel : public QObject {
     Q_OBJECT
@@ -78,6 +83,32 @@ private slots:
         // Nothing but reading: no other method is served.
         QCOMPARE(pedirHttp(url, senha, "POST").status, 404);
         QCOMPARE(pedirHttp(QStringLiteral("http://127.0.0.1:%1/").arg(Porta), senha, "DELETE").status, 404);
+    }
+
+    // Idle connections hold the page only up to the bound, and it answers again once
+    // they are gone; connections that ended free their places.
+    void conexoesLimitadas()
+    {
+        PostoTeste posto;
+        ArquivoIni(posto.pasta.filePath(QStringLiteral("ConfigGeral.ini")))
+            .gravarInteiro(ConfiguracaoPainel::Secao, QStringLiteral("PORTA"), Porta);
+        TForm1 form(posto.dm);
+        PainelStatus painel(posto.dm);
+        painel.servicoIniciado(form);
+        const QString url = QStringLiteral("http://127.0.0.1:%1/metrics").arg(Porta);
+        for (int i = 0; i < 3 * ServidorPainel::MaximoConexoes; ++i)
+            QCOMPARE(pedirHttp(url).status, 200);
+
+        std::vector<std::unique_ptr<QTcpSocket>> ociosas;
+        for (int i = 0; i < ServidorPainel::MaximoConexoes + 8; ++i) {
+            ociosas.push_back(std::make_unique<QTcpSocket>());
+            ociosas.back()->connectToHost(QHostAddress::LocalHost, Porta);
+            QVERIFY(ociosas.back()->waitForConnected(5000));
+        }
+        QTest::qWait(200);
+        QCOMPARE(pedirHttp(url).status, 0);
+        ociosas.clear();
+        QTRY_COMPARE(pedirHttp(url).status, 200);
     }
 };
 

@@ -148,8 +148,8 @@ private slots:
     void metricasConferemComBanco()
     {
         const auto gravados = [this] { return metrica(QStringLiteral("brimo_abastecimentos_gravados_total")); };
+        QTRY_VERIFY_WITH_TIMEOUT(programa.posto.contar(QStringLiteral("BICOSABAST")) >= 2, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(gravados(), double(programa.posto.contar(QStringLiteral("BICOSABAST"))), 30000);
-        QVERIFY(gravados() >= 2);
         QCOMPARE(metrica(QStringLiteral("brimo_comandos_total{comando=\"P\",retorno=\"None\"}")), 1.0);
         QVERIFY(metrica(QStringLiteral("brimo_ciclos_total")) > 0);
         QCOMPARE(metrica(QStringLiteral("brimo_servico_rodando")), 1.0);
