@@ -26,7 +26,7 @@
 #include <iostream>
 #include <string>
 
-#ifdef _MSC_VER
+#ifdef _WIN32  // built with MSVC only (see CMakeLists.txt)
 #include <eh.h>
 #endif
 #ifndef Q_OS_WIN
@@ -35,7 +35,7 @@
 
 namespace {
 
-#ifdef _MSC_VER
+#ifdef _WIN32
 // The vendor libraries report a failure as a structured exception, which no C++ catch
 // sees. Translated here (built with /EHa), it becomes the error every guard catches,
 // so no binding needs a wrapper of its own. The libraries run on the main thread.
@@ -90,7 +90,7 @@ bool tomarGuarda(std::unique_ptr<Plataforma::GuardaInstancia>& guarda, bool rein
 
 int main(int argc, char* argv[])
 {
-#ifdef _MSC_VER
+#ifdef _WIN32
     _set_se_translator(traduzirExcecaoEstruturada);
 #endif
 #ifndef Q_OS_WIN

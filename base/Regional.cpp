@@ -4,6 +4,8 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -129,6 +131,25 @@ QString Regional::formatarNumero(const QString& padrao, double valor)
 QString Regional::numeroGeral(double valor)
 {
     QString s = QString::number(valor, 'g', 15);
+    s.replace('.', ',');
+    return s;
+}
+
+QString Regional::numeroDecimal(double valor)
+{
+    QString s = QString::number(valor, 'g', 15);
+    const qsizetype e = s.indexOf(QLatin1Char('e'));
+    if (e >= 0) {
+        // The same 15 significant digits, written out in full.
+        const int expoente = s.mid(e + 1).toInt();
+        s = QString::number(valor, 'f', std::max(0, 14 - expoente));
+        if (s.contains(QLatin1Char('.'))) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+    }
     s.replace('.', ',');
     return s;
 }

@@ -17,6 +17,9 @@ QString formatarNumero(const QString& padrao, double valor);
 
 // General form: up to 15 significant digits, decimal comma, no thousands separators.
 QString numeroGeral(double valor);
+// The shortest decimal text with at most 15 significant digits and the decimal comma,
+// never in exponent form (1E-7 is "0,0000001").
+QString numeroDecimal(double valor);
 
 // A decimal number with the decimal comma (blanks around it allowed, no thousands separators).
 double lerNumero(const QString& texto);

@@ -220,18 +220,23 @@ void ColetorPainel::somarHoje(const EstadoPainel::Abastecimento& a)
 
 void ColetorPainel::lerArquivoPendentes()
 {
-    // Only a vendor that spools has the file; the page does not make one.
+    // The capture makes the file; the page does not.
     const QString arquivo = AbastecimentosPendentes::arquivoPadrao();
     if (!QFileInfo::exists(arquivo))
         return;
     if (!pendentes_)
         pendentes_ = std::make_unique<AbastecimentosPendentes>(arquivo);
     try {
-        QList<EstadoPainel::Guardado> lista;
+        QList<EstadoPainel::Guardado> espera;
         for (const AbastecimentosPendentes::Pendente& p : pendentes_->pendentes())
-            lista << EstadoPainel::Guardado{p.id, p.textoBruto, {}, {}};
-        e_.pendentes = lista;
+            espera << EstadoPainel::Guardado{p.id, p.textoBruto, {}, {}};
+        QList<EstadoPainel::Guardado> quarentena;
+        for (const AbastecimentosPendentes::Quarentenado& q : pendentes_->quarentena())
+            quarentena << EstadoPainel::Guardado{q.id, q.textoBruto, q.motivo, q.quando};
+        e_.pendentes = espera;
+        e_.quarentena = quarentena;
     } catch (const std::exception&) {
+        // Read again at the next tick.
     }
 }
 

@@ -18,7 +18,8 @@ void MotivoFalha::normalizou()
     if (atual_.isEmpty())
         return;
     atual_.clear();
-    LogAutomacao::adicionar(QStringLiteral(" - Conexão com o servidor restabelecida"));
+    if (!normal_.isEmpty())
+        LogAutomacao::adicionar(normal_);
 }
 
 QString MotivoFalha::ilegivel(const ArquivoIni& ini)

@@ -8,6 +8,12 @@ class ArquivoIni;
 // fixed texts; LogAutomacao.txt gets one line when the cause changes, not one per tick.
 class MotivoFalha {
 public:
+    // 'normal': the line that says the fault is over (empty: none).
+    explicit MotivoFalha(QString normal = QStringLiteral(" - Conexão com o servidor restabelecida"))
+        : normal_(std::move(normal))
+    {
+    }
+
     // Writes the line when it differs from the last one written.
     void falhou(const QString& linha);
     // The fault is over: one line says so, and the next fault is written again.
@@ -20,5 +26,6 @@ public:
     static QString ilegivel(const ArquivoIni& ini);
 
 private:
+    QString normal_;
     QString atual_;
 };

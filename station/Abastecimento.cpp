@@ -8,6 +8,8 @@
 
 #include <QThread>
 
+#include <cmath>
+
 namespace {
 
 // Hiro and VLTech: the concentrator keeps a fueling until it is told it was stored
@@ -89,8 +91,38 @@ double litrosAjustados(const AbastecimentoLido& a)
     return CalculoAbastecimento::litrosAjustados(a.valor, a.precoUnitario);
 }
 
+// The widths of the text columns of BICOSABAST: SQL Server refuses a longer value.
+struct Largura {
+    const char* coluna;
+    qsizetype maximo;
+};
+constexpr Largura LarguraCANAL{"CANAL", 10};
+constexpr Largura LarguraST_FULL{"ST_FULL", 255};
+constexpr Largura LarguraCARTAO{"CARTAO", 20};
+
+QString excede(const Largura& l, const QString& valor)
+{
+    if (valor.size() <= l.maximo)
+        return {};
+    return QStringLiteral("%1 com %2 caracteres não cabe na coluna (máximo %3)")
+        .arg(QLatin1String(l.coluna))
+        .arg(valor.size())
+        .arg(l.maximo);
+}
+
+QString larguraExcedida(const AbastecimentoLido& a)
+{
+    for (const QString& m : {excede(LarguraCANAL, a.bico), excede(LarguraST_FULL, a.textoBruto),
+                             excede(LarguraCARTAO, a.cartao)})
+        if (!m.isEmpty())
+            return m;
+    return {};
+}
+
 void prepararInsercao(Tdm& dm, const AbastecimentoLido& a, const Bico& bico)
 {
+    if (const QString m = larguraExcedida(a); !m.isEmpty())
+        throw Erro(m);
     Consulta& q = dm.QryInsertAb;
     q.fechar();
     dm.sqlVerifica.fechar();
@@ -186,10 +218,30 @@ double AbastecimentoLido::precoGravado() const
     return pontoFixo ? static_cast<double>(pontoFixo->preco) / 10000 : precoUnitario;
 }
 
-void StatusLeitura::registrar(const QString& status)
+QString motivoIrrecuperavel(const AbastecimentoLido& a)
 {
-    if (!status.isEmpty() && status != SemAbastecimento)
+    if (!(a.precoGravado() > 0) || !std::isfinite(a.precoGravado()))
+        return QStringLiteral("Preço unitário não é maior que zero: ") + Regional::numeroGeral(a.precoGravado());
+    if (!std::isfinite(a.valorGravado()) || !std::isfinite(a.litros))
+        return QStringLiteral("Valor ou litros não são números");
+    try {
+        dataDe(a);
+        horaDe(a);
+        tempoDe(a);
+        if (a.regraEncerrante)
+            a.regraEncerrante(0);
+    } catch (const std::exception& e) {
+        return mensagemDe(e);
+    }
+    return larguraExcedida(a);
+}
+
+void StatusLeitura::Registro::registrar(const QString& status)
+{
+    const bool erro = !status.isEmpty() && status != SemAbastecimento;
+    if (erro && status != ultimo_)
         LogAutomacao::adicionar(QLatin1Char('-') + status);
+    ultimo_ = erro ? status : QString();
 }
 
 PerfilAdaptador PerfisAdaptador::companytec()
@@ -245,6 +297,7 @@ ResultadoGravacao GravarAbastecimento(Tdm& dm, LogTela& memo1, const Abastecimen
         if (!perfil.erroInicial)
             throw;
         r.erro = mensagemDe(e);
+        r.irrecuperavel = motivoIrrecuperavel(a);
         perfil.erroInicial(r.erro, a);
         return r;
     }
@@ -257,6 +310,8 @@ ResultadoGravacao GravarAbastecimento(Tdm& dm, LogTela& memo1, const Abastecimen
             r.erro = mensagemDe(e);
         memo1.adicionarComHora(QStringLiteral("- Erro Geral ao Gravar ") + mensagemDe(e));
     }
+    if (!r.resolvido())
+        r.irrecuperavel = motivoIrrecuperavel(a);
     AparaMemo1(memo1);
     if (perfil.pausa.count() > 0)
         QThread::msleep(static_cast<unsigned long>(perfil.pausa.count()));

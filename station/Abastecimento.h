@@ -1,4 +1,5 @@
 #pragma once
+#include "base/Erro.h"
 #include "station/CalculoAbastecimento.h"
 
 #include <QDateTime>
@@ -15,8 +16,15 @@ class Tdm;
 // "SEM ABASTECIMENTO" = there was none, anything else = the error message of the read.
 namespace StatusLeitura {
 inline const QString SemAbastecimento = QStringLiteral("SEM ABASTECIMENTO");
-// The closing log step of every cycle: an error status goes to LogAutomacao.txt.
-void registrar(const QString& status);
+// The closing log step of every cycle: an error status goes to LogAutomacao.txt, once
+// while the same error repeats cycle after cycle (a missing library, a link down).
+class Registro {
+public:
+    void registrar(const QString& status);
+
+private:
+    QString ultimo_;
+};
 }
 
 // The values of one fueling an adapter hands to GravarAbastecimento.
@@ -84,6 +92,18 @@ PerfilAdaptador hiro(std::function<void()> confirmar);
 PerfilAdaptador vltech(std::function<void()> apagar);
 }
 
+// Raised where a fueling's own values can never be stored as read (a missing object, a
+// price that does not compute): waiting for the database will not help.
+class AbastecimentoIrrecuperavel : public Erro {
+public:
+    using Erro::Erro;
+};
+
+// Why a fueling can never be stored as read (a unit price that is not above zero, a
+// date, time or totalizer text that does not read, a text longer than its column);
+// empty when nothing in its own values stops it.
+QString motivoIrrecuperavel(const AbastecimentoLido& abastecimento);
+
 // What became of a fueling handed to GravarAbastecimento.
 struct ResultadoGravacao {
     enum Situacao {
@@ -94,6 +114,8 @@ struct ResultadoGravacao {
     };
     Situacao situacao = NaoGravado;
     QString erro;
+    // Not stored because of its own values: empty when the database refused or is away.
+    QString irrecuperavel;
     // Nothing is left to do with the fueling.
     bool resolvido() const { return situacao != NaoGravado; }
 };

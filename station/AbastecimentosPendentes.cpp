@@ -1,15 +1,17 @@
 #include "station/AbastecimentosPendentes.h"
 
 #include "base/Erro.h"
+#include "base/LogAutomacao.h"
 #include "base/PastaPosto.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
 namespace {
 
-// One prepared statement, finalized on every path.
+// One prepared statement with its values bound in order, finalized on every path.
 class Comando {
 public:
     Comando(sqlite3* db, const char* sql)
@@ -19,11 +21,66 @@ public:
     }
     ~Comando() { sqlite3_finalize(st_); }
     sqlite3_stmt* operator*() const { return st_; }
-    explicit operator bool() const { return st_ != nullptr; }
+    explicit operator bool() const { return st_ != nullptr && ok_; }
+
+    Comando& operator<<(const QByteArray& v)
+    {
+        ok_ = ok_ && st_ && sqlite3_bind_blob(st_, ++n_, v.constData(), int(v.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        return *this;
+    }
+    Comando& operator<<(const QString& v)
+    {
+        const QByteArray t = v.toUtf8();
+        ok_ = ok_ && st_ && sqlite3_bind_text(st_, ++n_, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        return *this;
+    }
+    Comando& operator<<(qint64 v)
+    {
+        ok_ = ok_ && st_ && sqlite3_bind_int64(st_, ++n_, v) == SQLITE_OK;
+        return *this;
+    }
+    bool executar() { return bool(*this) && sqlite3_step(st_) == SQLITE_DONE; }
+
+    QByteArray blob(int c) const
+    {
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, c)), sqlite3_column_bytes(st_, c));
+    }
+    QString texto(int c) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, c)), sqlite3_column_bytes(st_, c));
+    }
 
 private:
     sqlite3_stmt* st_ = nullptr;
+    int n_ = 0;
+    bool ok_ = true;
 };
+
+// Every row of a select, each read by 'linha'; false on a read error.
+template <class F>
+bool lerLinhas(Comando& c, F linha)
+{
+    if (!c)
+        return false;
+    int passo;
+    while ((passo = sqlite3_step(*c)) == SQLITE_ROW)
+        linha(c);
+    return passo == SQLITE_DONE;
+}
+
+const char* const Esquema =
+    "create table if not exists PENDENTES (ID integer primary key autoincrement, DADOS blob not null, "
+    "TEXTO_BRUTO text not null, FORNECEDOR text not null default 'COMPANYTEC');"
+    "create table if not exists QUARENTENA (ID integer primary key autoincrement, FORNECEDOR text not null, "
+    "MOTIVO text not null, QUANDO text not null, DADOS blob not null, TEXTO_BRUTO text not null, "
+    "VALORES text not null);"
+    "create table if not exists GRAVADOS (FORNECEDOR text not null, TEXTO_BRUTO text not null, "
+    "QUANDO text not null, primary key (FORNECEDOR, TEXTO_BRUTO));";
+
+QString agora()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODate);
+}
 
 }  // namespace
 
@@ -56,71 +113,215 @@ void AbastecimentosPendentes::abrir()
 {
     if (db_)
         return;
+    const QFileInfo info(arquivo_);
+    // Our file always holds its tables: an empty one was emptied by someone else.
+    if (info.isFile() && info.size() == 0)
+        separarDanificado(QStringLiteral("arquivo vazio"));
+    const QString defeito = criar();
+    if (defeito.isEmpty())
+        return;
+    // A file that is no database, or a damaged one: kept aside for whoever can save its rows.
+    sqlite3_close(db_);
+    db_ = nullptr;
+    separarDanificado(defeito);
+    if (!criar().isEmpty())
+        falhar(QStringLiteral("ser criado"));
+}
+
+QString AbastecimentosPendentes::criar()
+{
     const int r = sqlite3_open_v2(QDir::toNativeSeparators(arquivo_).toUtf8().constData(), &db_,
                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    QString defeito;
+    // False when the file turned out damaged (then 'defeito' says how).
+    const auto executar = [this, &defeito](const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        const int e = sqlite3_errcode(db_);
+        if (e != SQLITE_NOTADB && e != SQLITE_CORRUPT)
+            falhar(QStringLiteral("ser aberto"));
+        defeito = QString::fromUtf8(sqlite3_errmsg(db_));
+        return false;
+    };
     try {
         if (r != SQLITE_OK)
             falhar(QStringLiteral("ser aberto"));
         sqlite3_busy_timeout(db_, 2000);
         // The write-ahead log stays open with the file, so a fueling can still be kept
         // when the folder stops taking new files; every commit reaches the disk.
-        executar("PRAGMA journal_mode=WAL");
-        executar("PRAGMA synchronous=FULL");
-        executar("create table if not exists PENDENTES (ID integer primary key autoincrement, "
-                 "DADOS blob not null, TEXTO_BRUTO text not null)");
+        if (!executar("PRAGMA journal_mode=WAL") || !executar("PRAGMA synchronous=FULL") || !executar(Esquema))
+            return defeito;
+        {
+            Comando c(db_, "pragma quick_check");
+            if (!c || sqlite3_step(*c) != SQLITE_ROW)
+                return QString::fromUtf8(sqlite3_errmsg(db_));
+            if (c.texto(0) != QLatin1String("ok"))
+                return c.texto(0);
+        }
+        // Files of an earlier version hold only Companytec fuelings and no vendor column.
+        if (!Comando(db_, "select FORNECEDOR from PENDENTES limit 0"))
+            executar("alter table PENDENTES add column FORNECEDOR text not null default 'COMPANYTEC'");
     } catch (const Erro&) {
         sqlite3_close(db_);
         db_ = nullptr;
         throw;
     }
+    return {};
 }
 
-qint64 AbastecimentosPendentes::guardar(const QByteArray& dados, const QString& textoBruto)
+void AbastecimentosPendentes::separarDanificado(const QString& motivo)
+{
+    const QString destino = arquivo_ + QStringLiteral(".danificado-")
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(arquivo_, destino))
+        throw Erro(QStringLiteral("Arquivo de abastecimentos pendentes %1 danificado (%2) não pôde ser separado")
+                       .arg(QDir::toNativeSeparators(arquivo_), motivo));
+    for (const char* sufixo : {"-wal", "-shm"})
+        QFile::rename(arquivo_ + QLatin1String(sufixo), destino + QLatin1String(sufixo));
+    LogAutomacao::adicionar(QStringLiteral(" - Arquivo de abastecimentos pendentes danificado (%1): guardado como %2;"
+                                           " um arquivo novo foi criado")
+                                .arg(motivo, QDir::toNativeSeparators(destino)));
+}
+
+void AbastecimentosPendentes::gravarNoArquivo()
+{
+    // The rows go from the write-ahead log into the main file, so losing or damaging
+    // the log file after a kill loses nothing. A reader holding the log back only
+    // delays this: the change is already durable in the log.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+}
+
+qint64 AbastecimentosPendentes::guardar(const QString& fornecedor, const QByteArray& dados, const QString& textoBruto)
 {
     abrir();
-    Comando c(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO) values (?, ?)");
-    const QByteArray texto = textoBruto.toUtf8();
-    if (!c || sqlite3_bind_blob(*c, 1, dados.constData(), int(dados.size()), SQLITE_TRANSIENT) != SQLITE_OK
-        || sqlite3_bind_text(*c, 2, texto.constData(), int(texto.size()), SQLITE_TRANSIENT) != SQLITE_OK
-        || sqlite3_step(*c) != SQLITE_DONE)
+    Comando c(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (?, ?, ?)");
+    if (!(c << dados << textoBruto << fornecedor).executar())
         falhar(QStringLiteral("guardar o abastecimento"));
-    return sqlite3_last_insert_rowid(db_);
+    const qint64 id = sqlite3_last_insert_rowid(db_);
+    gravarNoArquivo();
+    return id;
 }
 
 void AbastecimentosPendentes::atualizar(qint64 id, const QByteArray& dados)
 {
     abrir();
     Comando c(db_, "update PENDENTES set DADOS=? where ID=?");
-    if (!c || sqlite3_bind_blob(*c, 1, dados.constData(), int(dados.size()), SQLITE_TRANSIENT) != SQLITE_OK
-        || sqlite3_bind_int64(*c, 2, id) != SQLITE_OK || sqlite3_step(*c) != SQLITE_DONE)
+    if (!(c << dados << id).executar())
         falhar(QStringLiteral("atualizar o abastecimento"));
+    gravarNoArquivo();
 }
 
 void AbastecimentosPendentes::remover(qint64 id)
 {
     abrir();
     Comando c(db_, "delete from PENDENTES where ID=?");
-    if (!c || sqlite3_bind_int64(*c, 1, id) != SQLITE_OK || sqlite3_step(*c) != SQLITE_DONE)
+    if (!(c << id).executar())
         falhar(QStringLiteral("remover o abastecimento"));
+    gravarNoArquivo();
 }
 
-QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes()
+QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes(const QString& fornecedor)
 {
     abrir();
-    Comando c(db_, "select ID, DADOS, TEXTO_BRUTO from PENDENTES order by ID");
-    if (!c)
-        falhar(QStringLiteral("ser lido"));
+    Comando c(db_, "select ID, DADOS, TEXTO_BRUTO, FORNECEDOR from PENDENTES where ?1 = '' or FORNECEDOR = ?1 "
+                   "order by ID");
     QList<Pendente> r;
-    int passo;
-    while ((passo = sqlite3_step(*c)) == SQLITE_ROW) {
-        Pendente p;
-        p.id = sqlite3_column_int64(*c, 0);
-        p.dados = QByteArray(static_cast<const char*>(sqlite3_column_blob(*c, 1)), sqlite3_column_bytes(*c, 1));
-        p.textoBruto = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(*c, 2)),
-                                         sqlite3_column_bytes(*c, 2));
-        r.append(p);
-    }
-    if (passo != SQLITE_DONE)
+    c << fornecedor;
+    if (!lerLinhas(c, [&r](const Comando& l) {
+            r.append({sqlite3_column_int64(*l, 0), l.texto(3), l.blob(1), l.texto(2)});
+        }))
         falhar(QStringLiteral("ser lido"));
     return r;
+}
+
+qint64 AbastecimentosPendentes::quarentenar(const Quarentenado& q)
+{
+    abrir();
+    Comando c(db_, "insert into QUARENTENA (FORNECEDOR, MOTIVO, QUANDO, DADOS, TEXTO_BRUTO, VALORES) "
+                   "values (?, ?, ?, ?, ?, ?)");
+    if (!(c << q.fornecedor << q.motivo << agora() << q.dados << q.textoBruto << q.valores).executar())
+        falhar(QStringLiteral("guardar o abastecimento em quarentena"));
+    const qint64 id = sqlite3_last_insert_rowid(db_);
+    gravarNoArquivo();
+    return id;
+}
+
+void AbastecimentosPendentes::quarentenarPendente(const Pendente& p, const QString& motivo, const QString& valores)
+{
+    abrir();
+    executar("begin immediate");
+    try {
+        quarentenar({0, p.fornecedor, motivo, {}, p.textoBruto, valores, p.dados});
+        remover(p.id);
+        if (sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            falhar(QStringLiteral("guardar o abastecimento em quarentena"));
+    } catch (const Erro&) {
+        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+    gravarNoArquivo();
+}
+
+QList<AbastecimentosPendentes::Quarentenado> AbastecimentosPendentes::quarentena()
+{
+    abrir();
+    Comando c(db_, "select ID, FORNECEDOR, MOTIVO, QUANDO, TEXTO_BRUTO, VALORES, DADOS from QUARENTENA order by ID");
+    QList<Quarentenado> r;
+    if (!lerLinhas(c, [&r](const Comando& l) {
+            r.append({sqlite3_column_int64(*l, 0), l.texto(1), l.texto(2),
+                      QDateTime::fromString(l.texto(3), Qt::ISODate), l.texto(4), l.texto(5), l.blob(6)});
+        }))
+        falhar(QStringLiteral("ser lido"));
+    return r;
+}
+
+bool AbastecimentosPendentes::reenviar(qint64 id)
+{
+    abrir();
+    executar("begin immediate");
+    bool achado = false;
+    try {
+        Comando mover(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) "
+                           "select DADOS, TEXTO_BRUTO, FORNECEDOR from QUARENTENA where ID=?");
+        if (!(mover << id).executar())
+            falhar(QStringLiteral("devolver o abastecimento"));
+        achado = sqlite3_changes(db_) > 0;
+        Comando apagar(db_, "delete from QUARENTENA where ID=?");
+        if (!(apagar << id).executar() || sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            falhar(QStringLiteral("devolver o abastecimento"));
+    } catch (const Erro&) {
+        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+    gravarNoArquivo();
+    return achado;
+}
+
+void AbastecimentosPendentes::lembrarGravado(const QString& fornecedor, const QString& textoBruto)
+{
+    abrir();
+    Comando c(db_, "insert or replace into GRAVADOS (FORNECEDOR, TEXTO_BRUTO, QUANDO) values (?, ?, ?)");
+    if (!(c << fornecedor << textoBruto << agora()).executar())
+        falhar(QStringLiteral("guardar o abastecimento gravado"));
+    gravarNoArquivo();
+}
+
+bool AbastecimentosPendentes::foiGravado(const QString& fornecedor, const QString& textoBruto)
+{
+    abrir();
+    Comando c(db_, "select 1 from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
+    bool achado = false;
+    c << fornecedor << textoBruto;
+    if (!lerLinhas(c, [&achado](const Comando&) { achado = true; }))
+        falhar(QStringLiteral("ser lido"));
+    return achado;
+}
+
+void AbastecimentosPendentes::esquecerGravado(const QString& fornecedor, const QString& textoBruto)
+{
+    abrir();
+    Comando c(db_, "delete from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
+    if (!(c << fornecedor << textoBruto).executar())
+        falhar(QStringLiteral("remover o abastecimento gravado"));
+    gravarNoArquivo();
 }

@@ -1,20 +1,36 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 struct sqlite3;
 
-// Fuelings read from a concentrator that forgets a fueling once it is read, kept in a
-// small SQLite file of the station folder until their row is stored (or found stored).
-// A failure after the read, or a stop of the program, then loses nothing: the next
-// cycle stores them again, oldest first.
+// The durable local file of the capture, AbastecimentosPendentes.db in the station
+// folder. It holds:
+// - the spool: fuelings taken from the concentrator (or sent back by the installer)
+//   and not yet stored; the next cycles store them, oldest first;
+// - the quarantine: fuelings that can never be stored as read, with every value, the
+//   raw text and the reason, until the installer sends one back;
+// - what was stored but is still held by the concentrator (its confirmation or
+//   deletion failed), so that a re-read never becomes a second row.
+// Every change reaches the main file before the call returns.
 class AbastecimentosPendentes {
 public:
     struct Pendente {
         qint64 id = 0;
+        QString fornecedor;   // COMPANYTEC, HIRO or VLTECH
         QByteArray dados;     // the adapter's own form of the fueling
         QString textoBruto;   // the concentrator's raw record, for log lines
+    };
+    struct Quarentenado {
+        qint64 id = 0;
+        QString fornecedor;
+        QString motivo;
+        QDateTime quando;
+        QString textoBruto;
+        QString valores;      // every value read, as "campo: valor" lines
+        QByteArray dados;     // the adapter's own form, for sending it back
     };
 
     // The file is opened at the first use and again after a failed open.
@@ -26,16 +42,37 @@ public:
     // AbastecimentosPendentes.db in the station folder.
     static QString arquivoPadrao();
 
-    // Raises Erro when the file cannot be used: then no fueling may be read.
+    // Raises Erro when the file cannot be used: then no fueling may be read. A file
+    // that exists but is no readable database is moved aside (named in
+    // LogAutomacao.txt) and a new one is made; it is never silently replaced.
     void abrir();
-    // Each raises Erro when the file does not take the change.
-    qint64 guardar(const QByteArray& dados, const QString& textoBruto);
+
+    // The spool. Each raises Erro when the file does not take the change.
+    qint64 guardar(const QString& fornecedor, const QByteArray& dados, const QString& textoBruto);
     void atualizar(qint64 id, const QByteArray& dados);
     void remover(qint64 id);
-    QList<Pendente> pendentes();   // oldest first
+    QList<Pendente> pendentes(const QString& fornecedor = {});   // oldest first; empty = every vendor
+
+    // The quarantine.
+    qint64 quarentenar(const Quarentenado& q);
+    // Moves a spooled fueling into the quarantine in one step.
+    void quarentenarPendente(const Pendente& p, const QString& motivo, const QString& valores);
+    QList<Quarentenado> quarentena();   // oldest first
+    // Sends a quarantined fueling back to the spool of its vendor; false when there is
+    // no such fueling.
+    bool reenviar(qint64 id);
+
+    // Stored fuelings the concentrator still holds, by vendor and raw text.
+    void lembrarGravado(const QString& fornecedor, const QString& textoBruto);
+    bool foiGravado(const QString& fornecedor, const QString& textoBruto);
+    void esquecerGravado(const QString& fornecedor, const QString& textoBruto);
 
 private:
     void executar(const char* sql);
+    // Opens (or makes) the file; the defect of a damaged one, else empty.
+    QString criar();
+    void separarDanificado(const QString& motivo);
+    void gravarNoArquivo();
     [[noreturn]] void falhar(const QString& acao);
 
     QString arquivo_;

@@ -68,29 +68,32 @@ AbastecimentoLido paraGravar(const CompanytecAbast& a, const QString& cartao)
     return g;
 }
 
-// A fueling whose texts or price no store can ever take: trying it again is useless.
-bool gravavel(const CompanytecAbast& a)
-{
-    try {
-        Regional::lerData(a.data);
-        Regional::lerHora(a.hora);
-        Regional::lerHora(a.tempo);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return a.PU != 0;
-}
+constexpr int LeiturasPorCiclo = 5;   // fuelings read in one cycle after quarantined ones
+const QString Fornecedor = QStringLiteral("COMPANYTEC");
 
-QString descricao(const CompanytecAbast& a)
+// The kept form of a fueling back into the values to store.
+AbastecimentoLido converter(const QByteArray& dados)
 {
-    return QStringLiteral(" Registro: ") + QString::number(a.registro) + QStringLiteral(" ST_FULL: ") + a.st_full;
+    QString cartao;
+    CompanytecAbast a;
+    try {
+        a = CompanytecAbast::deGuardado(dados, cartao);
+    } catch (const std::exception& x) {
+        throw AbastecimentoIrrecuperavel(mensagemDe(x));
+    }
+    return paraGravar(a, cartao);
 }
 
 }  // namespace
 
 AdaptadorCompanytec::AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituracao escriturarPreco,
                                          QString pastaBiblioteca)
-    : amb_(ambiente), escriturarPreco_(std::move(escriturarPreco)), dll_(std::move(pastaBiblioteca))
+    : amb_(ambiente),
+      escriturarPreco_(std::move(escriturarPreco)),
+      dll_(std::move(pastaBiblioteca)),
+      captura_(Fornecedor, ambiente.dm, ambiente.memo1, converter),
+      motivoArquivo_(QStringLiteral(" - Leitura de abastecimentos retomada")),
+      motivoLeitura_(QString())
 {
 }
 
@@ -136,120 +139,92 @@ void AdaptadorCompanytec::AjustaCalendario()
 void AdaptadorCompanytec::ProcessarCompanyTec()
 {
     amb_.estado.Funcionando = true;
+    const PerfilAdaptador perfil = PerfisAdaptador::companytec();
     // What earlier cycles read but could not store goes first, before anything new is read.
-    const bool emDia = gravarPendentes();
-    Guardado lido;   // the cycle's fueling (amount 0: none)
+    const bool guardado = guardarNaMemoria();
+    auto fila = captura_.gravarPendentes(perfil);
     QString statusLeitura;
+    Guardado lido;
     try {
         executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
-        lerAbastecimento(lido);
-        statusLeitura = lido.abast.total_dinheiro == 0 ? StatusLeitura::SemAbastecimento : QString();
+        // A fueling is read only once the one before it is kept; after a quarantined
+        // one the next is read at once.
+        statusLeitura = StatusLeitura::SemAbastecimento;
+        for (int i = 0; guardado && i < LeiturasPorCiclo; ++i) {
+            lido = {};
+            if (!lerAbastecimento(lido))
+                break;
+            statusLeitura.clear();
+            if (lido.id == 0) {
+                naMemoria_ = lido;
+                guardarNaMemoria();
+                break;
+            }
+            if (fila == CapturaAbastecimento::Desfecho::Retido) {   // stored after the older ones
+                amb_.memo1.adicionarComHora(QStringLiteral("- Abastecimento Guardado Para Gravação Posterior "));
+                break;
+            }
+            fila = captura_.gravarPendente({lido.id, Fornecedor, lido.abast.guardado(lido.cartao), lido.abast.st_full},
+                                           perfil);
+            if (fila != CapturaAbastecimento::Desfecho::Quarentena)
+                break;
+        }
     } catch (const std::exception& x) {
         statusLeitura = mensagemDe(x);
-        LogAutomacao::adicionar(QStringLiteral("-Erro Ler Abastecimento, ") + statusLeitura
-                                + QStringLiteral(" Registro: ") + QString::number(lido.abast.registro));
+        motivoLeitura_.falhou(QStringLiteral("-Erro Ler Abastecimento, ") + statusLeitura
+                              + QStringLiteral(" Registro: ") + QString::number(lido.abast.registro));
     }
-    if (statusLeitura.isEmpty()) {
-        bool gravado = false;
-        if (emDia)
-            gravado = gravarGuardado(lido);
-        else   // kept, and stored after the older ones
-            amb_.memo1.adicionarComHora(QStringLiteral("- Abastecimento Guardado Para Gravação Posterior "));
-        if (!gravado && lido.id == 0)
-            naMemoria_.append(lido);
-    }
-    StatusLeitura::registrar(statusLeitura);
+    if (statusLeitura.isEmpty() || statusLeitura == StatusLeitura::SemAbastecimento)
+        motivoLeitura_.normalizou();
+    registroStatus_.registrar(statusLeitura);
     passoStatus();
 }
 
-bool AdaptadorCompanytec::gravarPendentes()
+bool AdaptadorCompanytec::guardarNaMemoria()
 {
-    QList<Guardado> fila;
-    bool arquivoLido = true;
+    if (!naMemoria_)
+        return true;
+    const Guardado& g = *naMemoria_;
+    const QByteArray dados = g.abast.guardado(g.cartao);
     try {
-        for (const AbastecimentosPendentes::Pendente& p : pendentes_.pendentes()) {
-            Guardado g;
-            g.id = p.id;
-            try {
-                g.abast = CompanytecAbast::deGuardado(p.dados, g.cartao);
-            } catch (const std::exception& x) {
-                LogAutomacao::adicionar(QStringLiteral("-Abastecimento Pendente Descartado, ") + mensagemDe(x)
-                                        + QStringLiteral(" ST_FULL: ") + p.textoBruto);
-                esquecer(g);
-                continue;
-            }
-            fila.append(g);
-        }
-    } catch (const std::exception&) {
-        arquivoLido = false;   // the reading step reports the file
+        captura_.arquivo().guardar(Fornecedor, dados, g.abast.st_full);
+        motivoArquivo_.normalizou();
+        naMemoria_.reset();
+        return true;
+    } catch (const std::exception& x) {
+        motivoArquivo_.falhou(QStringLiteral("-Leitura de abastecimentos suspensa: ") + mensagemDe(x));
     }
-    const auto tentar = [this](const Guardado& g) {
-        amb_.memo1.adicionarComHora(QStringLiteral("- Gravando Abastecimento Pendente Canal: ") + g.abast.Canal
-                                    + QStringLiteral(" Registro: ") + QString::number(g.abast.registro));
-        return gravarGuardado(g);
-    };
-    for (const Guardado& g : fila)
-        if (!tentar(g))
-            return false;
-    while (!naMemoria_.isEmpty()) {
-        if (!tentar(naMemoria_.front()))
-            return false;
-        naMemoria_.removeFirst();
-    }
-    return arquivoLido;
-}
-
-bool AdaptadorCompanytec::gravarGuardado(const Guardado& g)
-{
-    const ResultadoGravacao r =
-        GravarAbastecimento(amb_.dm, amb_.memo1, paraGravar(g.abast, g.cartao), PerfisAdaptador::companytec());
-    if (!r.resolvido()) {
-        const bool recusado = !gravavel(g.abast);
-        LogAutomacao::adicionar((recusado ? QStringLiteral("-Abastecimento Não Gravado e Descartado, ")
-                                          : QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: "))
-                                + r.erro + descricao(g.abast));
-        if (!recusado)
-            return false;
-    }
-    esquecer(g);
+    // No file takes it: the station database may.
+    if (captura_.gravarDireto(dados, g.abast.st_full, PerfisAdaptador::companytec())
+        == CapturaAbastecimento::Desfecho::Retido)
+        return false;
+    naMemoria_.reset();
     return true;
 }
 
-void AdaptadorCompanytec::esquecer(const Guardado& g)
-{
-    if (g.id == 0)   // only in memory: its caller lets it go
-        return;
-    try {
-        pendentes_.remover(g.id);
-    } catch (const std::exception& x) {
-        // Tried again next cycle, where the duplicate check finds it stored.
-        LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(x) + descricao(g.abast));
-    }
-}
-
-void AdaptadorCompanytec::lerAbastecimento(Guardado& g)
+bool AdaptadorCompanytec::lerAbastecimento(Guardado& g)
 {
     // A fueling read leaves the concentrator: read only what can be kept.
-    pendentes_.abrir();
+    captura_.arquivo().abrir();
     CompanytecAbast& lido = g.abast;
     QString& cartao = g.cartao;
     const bool identificado = amb_.estado.vIdentFid;
     if (identificado) {
         const CompanytecAbastFid fid = dll_.LeAbastecimentoFid2();
         if (fid.abast.Canal == SemCanal)
-            return;
+            return false;
         fid.copiarPara(lido, cartao);
     } else {
         lido = dll_.LeAbastecimento();
         if (lido.Canal == SemCanal)
-            return;
+            return false;
     }
-    if (lido.total_dinheiro != 0) {
-        try {
-            g.id = pendentes_.guardar(lido.guardado(cartao), lido.st_full);
-        } catch (const std::exception& x) {
-            LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(x) + descricao(lido));
-        }
+    const bool comValor = lido.total_dinheiro != 0;   // amount 0: no fueling to store
+    try {
+        if (comValor)
+            g.id = captura_.arquivo().guardar(Fornecedor, lido.guardado(cartao), lido.st_full);
+    } catch (const std::exception&) {
+        // Kept in memory; the cycle says why and reads nothing more.
     }
 
     AbastecimentoNaTela tela;
@@ -267,13 +242,14 @@ void AdaptadorCompanytec::lerAbastecimento(Guardado& g)
         // A retry stores the date shown now, so a stored row is found again as a duplicate.
         if (g.id != 0) {
             try {
-                pendentes_.atualizar(g.id, lido.guardado(cartao));
+                captura_.arquivo().atualizar(g.id, lido.guardado(cartao));
             } catch (const std::exception& x) {
-                LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(x) + descricao(lido));
+                LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(x) + QStringLiteral(" ST_FULL: ") + lido.st_full);
             }
         }
     }
     mostrarDataHora(amb_.memo1, lido.data, lido.hora);
+    return comValor;
 }
 
 ComandosConcentrador::ResultadoPreco AdaptadorCompanytec::alterarPreco(const RegistroComando& r)

@@ -2,9 +2,11 @@
 #include "adapters/PassoComando.h"
 #include "adapters/companytec/dllcompanytec.h"
 #include "service/Adaptador.h"
-#include "station/AbastecimentosPendentes.h"
+#include "adapters/CapturaAbastecimento.h"
+#include "service/MotivoFalha.h"
 
 #include <chrono>
+#include <optional>
 
 // The Companytec concentrator adapter: the link, the clock and the poll cycle, all
 // through the vendor library COMPANYTEC.
@@ -28,30 +30,28 @@ private:
     ResultadoPreco alterarPreco(const RegistroComando& r) override;
     QString alterarPrecoNivel(const RegistroComando& r, int nivel) override;
     void lerEncerrante(const RegistroComando& r, double& valor) override;
-    // A fueling read and not yet stored: in the pending file, or only in memory when
-    // the file did not take it (id 0).
+    // A fueling just read: its record and card, and whether the spool took it.
     struct Guardado {
-        qint64 id = 0;
         CompanytecAbast abast;
         QString cartao;
+        qint64 id = 0;   // in the spool; 0: the spool did not take it
     };
-    // The fueling step: reads at most one fueling into 'lido' (the card apart), keeps
-    // it in the pending file at once, and shows it on Memo1 with its validated date.
-    // Nothing when Canal is "00". Raises, reading nothing, when the file is unusable.
-    void lerAbastecimento(Guardado& lido);
-    // Stores what earlier cycles read, oldest first; false when one of them is still
-    // not stored (the rest wait behind it).
-    bool gravarPendentes();
-    // Stores one fueling; it leaves the pending file once stored, found stored, or
-    // refused for good. False when it must be tried again.
-    bool gravarGuardado(const Guardado& g);
-    void esquecer(const Guardado& g);
+    // The fueling step: reads at most one fueling (false: none), keeps it in the spool
+    // at once, and shows it on Memo1 with its validated date. Raises, reading nothing,
+    // when the spool file is unusable.
+    bool lerAbastecimento(Guardado& lido);
+    // The spool did not take the last fueling read: it is tried again, or stored at
+    // once; true when it is kept somewhere now (then the next one may be read).
+    bool guardarNaMemoria();
     void passoStatus();
 
     AmbienteAdaptador amb_;
     Escrituracao escriturarPreco_;
     DllCompanytec dll_;
     std::chrono::milliseconds pausaRede_{500};
-    AbastecimentosPendentes pendentes_;
-    QList<Guardado> naMemoria_;
+    CapturaAbastecimento captura_;
+    StatusLeitura::Registro registroStatus_;
+    std::optional<Guardado> naMemoria_;   // read, but kept by no file yet
+    MotivoFalha motivoArquivo_;
+    MotivoFalha motivoLeitura_;   // the reading guard's line, once while it repeats
 };

@@ -16,6 +16,12 @@
 namespace {
 
 constexpr int LeiturasEncerrante = 5;
+constexpr int LeiturasPorCiclo = 5;   // fuelings read in one cycle after quarantined ones
+
+AbastecimentoLido converter(const QByteArray& dados)
+{
+    return LeituraHiro::deGuardado(dados).paraGravar();
+}
 
 QString textoResultado(int32_t codigo)
 {
@@ -35,7 +41,10 @@ int contarBicos(Tdm& dm)
 }  // namespace
 
 AdaptadorHiro::AdaptadorHiro(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, FabricaComunicacao fabrica)
-    : amb_(ambiente), escriturarPreco_(std::move(escriturarPreco)), fabrica_(std::move(fabrica))
+    : amb_(ambiente),
+      escriturarPreco_(std::move(escriturarPreco)),
+      fabrica_(std::move(fabrica)),
+      captura_(QStringLiteral("HIRO"), ambiente.dm, ambiente.memo1, converter)
 {
 }
 
@@ -74,20 +83,34 @@ void AdaptadorHiro::AjustaCalendarioHiro()
 void AdaptadorHiro::ProcessarHiro()
 {
     amb_.estado.Funcionando = true;
-    AbastecimentoLido lido;
-    std::shared_ptr<IAbastecimento> abastecimento;   // the cycle's fueling, confirmed once stored
+    captura_.gravarPendentes(perfil());   // fuelings the installer sent back
     QString statusLeitura;
     try {
         executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
-        abastecimento = lerAbastecimento(lido);
-        statusLeitura = abastecimento ? QString() : StatusLeitura::SemAbastecimento;
     } catch (const std::exception& x) {
         statusLeitura = mensagemDe(x);
         amb_.memo1.adicionar(QStringLiteral("Erro: ") + statusLeitura);
     }
-    if (statusLeitura.isEmpty())
-        gravar(*abastecimento, lido);
-    StatusLeitura::registrar(statusLeitura);
+    // After a quarantined fueling the next one is read at once.
+    for (int i = 0; statusLeitura.isEmpty() && i < LeiturasPorCiclo; ++i) {
+        LeituraHiro lido;
+        std::shared_ptr<IAbastecimento> abastecimento;   // the fueling, confirmed once stored
+        try {
+            abastecimento = lerAbastecimento(lido);
+        } catch (const std::exception& x) {
+            statusLeitura = mensagemDe(x);
+            amb_.memo1.adicionar(QStringLiteral("Erro: ") + statusLeitura);
+            break;
+        }
+        if (!abastecimento) {
+            if (i == 0)
+                statusLeitura = StatusLeitura::SemAbastecimento;
+            break;
+        }
+        if (!gravar(*abastecimento, lido))
+            break;
+    }
+    registroStatus_.registrar(statusLeitura);
     passoStatus();
 }
 
@@ -128,23 +151,28 @@ void AdaptadorHiro::lerEncerrante(const RegistroComando& r, double& valor)
     }
 }
 
-std::shared_ptr<IAbastecimento> AdaptadorHiro::lerAbastecimento(AbastecimentoLido& lido)
+std::shared_ptr<IAbastecimento> AdaptadorHiro::lerAbastecimento(LeituraHiro& lido)
 {
     std::shared_ptr<IAbastecimento> a = novoCliente().GetLeituraDeAbastecimento();
     if (!a)
         return nullptr;
+    // A fueling without a nozzle object is kept with what it has, and quarantined.
     const std::unique_ptr<IBico> bico = a->Bico();
-    if (!bico)
-        throw Erro(QStringLiteral("Abastecimento sem bico"));
+    lido.temBico = bico != nullptr;
+    if (bico) {
+        lido.Numero = bico->Numero();
+        lido.EncerranteFinal = bico->EncerranteFinal();
+        lido.EncerranteInicial = bico->EncerranteInicial();
+    }
     const std::unique_ptr<ICartao> objetoCartao = a->Cartao();
-    const QString cartao = CalculoHiro::cartao(objetoCartao ? objetoCartao->CodigoCartao() : QString());
-
-    lido.bico = QString::number(bico->Numero());
-    lido.valor = a->ValorTotal();
-    lido.litros = a->Litros();
-    lido.precoUnitario = a->PrecoUnitario();
-    mostrarAbastecimento(amb_.memo1, {QStringLiteral("- Lendo Abastecimento Hiro "), cartao, lido.valor, lido.litros,
-                                      lido.precoUnitario, lido.bico});
+    lido.CodigoCartao = objetoCartao ? objetoCartao->CodigoCartao() : QString();
+    lido.identificado = amb_.estado.vIdentFid;
+    lido.ValorTotal = a->ValorTotal();
+    lido.Litros = a->Litros();
+    lido.PrecoUnitario = a->PrecoUnitario();
+    mostrarAbastecimento(amb_.memo1, {QStringLiteral("- Lendo Abastecimento Hiro "), CalculoHiro::cartao(lido.CodigoCartao),
+                                      lido.ValorTotal, lido.Litros, lido.PrecoUnitario,
+                                      bico ? QString::number(lido.Numero) : QString()});
 
     QDateTime dataHora = Regional::origem();   // an unreadable one counts as too old
     bool legivel = true;
@@ -158,36 +186,36 @@ std::shared_ptr<IAbastecimento> AdaptadorHiro::lerAbastecimento(AbastecimentoLid
         a->setDataHora(validada);
     mostrarDataHora(amb_.memo1, Regional::data(validada.date()), Regional::hora(validada.time()));
 
-    lido.data = Regional::soData(validada.date());
-    lido.hora = validada;
-    lido.tempo = CalculoHiro::tempo(a->Tempo());
-    int registro = 0;
-    lido.registro = Regional::tentarLerInteiro(a->Registro(), registro) ? registro : 0;
-    lido.textoBruto = a->TextoCompleto();
-    lido.cartao = amb_.estado.vIdentFid ? cartao : QString();
-    const QString final = bico->EncerranteFinal();
-    const QString inicial = bico->EncerranteInicial();
-    const double litros = lido.litros;
-    lido.regraEncerrante = [final, inicial, litros](qint64 mil) {
-        return CalculoHiro::regraEncerrante(final, inicial, litros, mil);
-    };
+    lido.DataHora = validada;
+    lido.Tempo = a->Tempo();
+    lido.Registro = a->Registro();
+    lido.TextoCompleto = a->TextoCompleto();
     return a;
 }
 
-void AdaptadorHiro::gravar(IAbastecimento& abastecimento, const AbastecimentoLido& lido)
+PerfilAdaptador AdaptadorHiro::perfil() const
 {
+    PerfilAdaptador p = PerfisAdaptador::hiro({});
+    p.pausa = pausaGravacao_;
+    return p;
+}
+
+bool AdaptadorHiro::gravar(IAbastecimento& abastecimento, const LeituraHiro& lido)
+{
+    // The confirmation goes to the client object of this cycle's fueling read, the current one.
+    const auto confirmar = [this, &abastecimento] {
+        cliente_->SetConfirmacaoLeituraAbastecimento(abastecimento);
+        return true;
+    };
     // The concentrator offers an unconfirmed fueling at every cycle, and one of amount
     // zero or less is never stored: confirmed and dropped, so later fuelings are read.
-    if (lido.valor <= 0) {
-        cliente_->SetConfirmacaoLeituraAbastecimento(abastecimento);
-        LogAutomacao::adicionar(QStringLiteral("-Abastecimento sem valor descartado: ") + lido.textoBruto);
-        return;
+    if (lido.ValorTotal <= 0) {
+        confirmar();
+        LogAutomacao::adicionar(QStringLiteral("-Abastecimento sem valor descartado: ") + lido.TextoCompleto);
+        return false;
     }
-    // The confirmation goes to the client object of this cycle's fueling read, the current one.
-    PerfilAdaptador perfil =
-        PerfisAdaptador::hiro([this, &abastecimento] { cliente_->SetConfirmacaoLeituraAbastecimento(abastecimento); });
-    perfil.pausa = pausaGravacao_;
-    GravarAbastecimento(amb_.dm, amb_.memo1, lido, perfil);
+    return captura_.gravarRetido(lido.guardado(), lido.TextoCompleto, perfil(), confirmar)
+           == CapturaAbastecimento::Desfecho::Quarentena;
 }
 
 void AdaptadorHiro::passoStatus()

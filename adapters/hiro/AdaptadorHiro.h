@@ -1,12 +1,12 @@
 #pragma once
+#include "adapters/CapturaAbastecimento.h"
 #include "adapters/PassoComando.h"
 #include "adapters/hiro/ComunicacaoDelphi.h"
+#include "adapters/hiro/LeituraHiro.h"
 #include "service/Adaptador.h"
 
 #include <chrono>
 #include <memory>
-
-struct AbastecimentoLido;
 
 // The Hiro concentrator adapter: the link test, the clock and the poll cycle, all
 // through client objects of the Hiro COM class, a new one before each group of calls.
@@ -35,9 +35,11 @@ private:
     void lerEncerrante(const RegistroComando& r, double& valor) override;
 
     // The fueling read: the fueling waiting in the concentrator (nullptr: none), shown
-    // on Memo1 with its validated date, and its values for GravarAbastecimento.
-    std::shared_ptr<IAbastecimento> lerAbastecimento(AbastecimentoLido& lido);
-    void gravar(IAbastecimento& abastecimento, const AbastecimentoLido& lido);
+    // on Memo1 with its validated date, and every value read.
+    std::shared_ptr<IAbastecimento> lerAbastecimento(LeituraHiro& lido);
+    // Stores it and confirms it; true when it was quarantined (the next may be read).
+    bool gravar(IAbastecimento& abastecimento, const LeituraHiro& lido);
+    PerfilAdaptador perfil() const;
     void passoStatus();
 
     AmbienteAdaptador amb_;
@@ -45,4 +47,6 @@ private:
     FabricaComunicacao fabrica_;
     std::unique_ptr<TComunicacaoDelphi> cliente_;
     std::chrono::milliseconds pausaGravacao_{1000};
+    CapturaAbastecimento captura_;
+    StatusLeitura::Registro registroStatus_;
 };

@@ -11,6 +11,8 @@
 #include "station/ValidacaoData.h"
 #include "station/uDM.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QThread>
 
@@ -21,6 +23,7 @@ constexpr int IntervaloConectado = 3000;
 constexpr int LeiturasDataHora = 3;
 constexpr int LeiturasAtuais = 6;
 const QString ErroPreco = QStringLiteral("Erro ao alterar preco");
+constexpr int LeiturasPorCiclo = 5;   // fuelings read in one cycle after quarantined ones
 
 // BICO as the library's 8-bit channel. Raises when it is not a number.
 uint8_t canalDe(const QString& BICO)
@@ -54,13 +57,32 @@ AbastecimentoLido paraGravar(const TAbastecimento& a, const QString& cartao)
     return g;
 }
 
+QString cartaoDe(const TAbastecimento& a)
+{
+    return a.idFunc.rightJustified(16, QLatin1Char('0'));
+}
+
+// The kept form: the raw string, read again when the fueling is sent back, and its
+// fields as received.
+QByteArray guardado(const TAbastecimento& a, bool identificado)
+{
+    const QJsonObject o{{"st_full", a.st_full},     {"identificado", identificado}, {"TipoBomba", a.TipoBomba},
+                        {"nBico", a.nBico},         {"Sequencial", a.Sequencial},   {"AbastValido", a.AbastValido},
+                        {"Valor", a.Valor},         {"Volume", a.Volume},           {"PPU", a.PPU},
+                        {"EI", a.EI},               {"EF", a.EF},                   {"idFunc", a.idFunc},
+                        {"idClie", a.idClie},       {"DataHora", a.DataHora}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 }  // namespace
 
 AdaptadorVLTech::AdaptadorVLTech(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, QString pastaBiblioteca)
     : amb_(ambiente),
       escriturarPreco_(std::move(escriturarPreco)),
       dll_(std::move(pastaBiblioteca)),
-      esperar_([](int ms) { QThread::msleep(ulong(ms)); })
+      esperar_([](int ms) { QThread::msleep(ulong(ms)); }),
+      captura_(QStringLiteral("VLTECH"), ambiente.dm, ambiente.memo1,
+               [this](const QByteArray& dados) { return converter(dados); })
 {
 }
 
@@ -101,21 +123,38 @@ void AdaptadorVLTech::ProcessarVLTech()
 {
     EstadoPosto& estado = amb_.estado;
     estado.Funcionando = true;
+    captura_.gravarPendentes(perfil());   // fuelings the installer sent back
+    QString status;
+    try {
+        executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
+    } catch (const std::exception& x) {
+        status = mensagemDe(x);
+    }
+    // After a quarantined fueling the next one is read at once.
+    for (int i = 0; status.isEmpty() && i < LeiturasPorCiclo && lerEGravar(status); ++i)
+        status.clear();
+    registroStatus_.registrar(status);
+}
+
+bool AdaptadorVLTech::lerEGravar(QString& status)
+{
+    EstadoPosto& estado = amb_.estado;
     estado.AbInvalido.clear();
     TAbastecimento a;
     QString cartao;
-    QString status;
+    QString irrecuperavel;   // why it can never be stored as read
     lido_ = false;
     bool corrigido = false;   // read and repaired to the end
     try {
-        executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
         corrigido = ValidarAbastecimentoVLTech(a) == 0;
         if (a.nValor > 0) {
-            cartao = a.idFunc.rightJustified(16, QLatin1Char('0'));
+            cartao = cartaoDe(a);
             mostrar(a, cartao);
         } else {
             status = StatusLeitura::SemAbastecimento;
         }
+    } catch (const AbastecimentoIrrecuperavel& x) {
+        irrecuperavel = x.mensagem();
     } catch (const std::exception& x) {
         status = mensagemDe(x);
     }
@@ -123,7 +162,7 @@ void AdaptadorVLTech::ProcessarVLTech()
     // A fueling that stays without an amount: an invalid one marked for deletion and a
     // valid one (it would come back every cycle and hold up every later fueling) are
     // deleted. An error before any fueling was read keeps its status, so it is logged.
-    if (lido_ && !(a.nValor > 0)) {
+    if (irrecuperavel.isEmpty() && lido_ && !(a.nValor > 0)) {
         if (CorrecaoVLTech::validade(a) != 0) {
             if (estado.AbInvalido == QLatin1String("S"))
                 apagarComRegistro(CorrecaoVLTech::InvalidoApagado, a);
@@ -133,11 +172,36 @@ void AdaptadorVLTech::ProcessarVLTech()
             status = StatusLeitura::SemAbastecimento;
         }
     }
+    if (!status.isEmpty())
+        return false;
 
-    if (status.isEmpty())
-        GravarAbastecimento(amb_.dm, amb_.memo1, paraGravar(a, estado.vIdentFid ? cartao : QString()),
-                            PerfisAdaptador::vltech([this] { dll_.VL_ApagaAbastMem(); }));
-    StatusLeitura::registrar(status);
+    const bool identificado = estado.vIdentFid;
+    const auto valores = [&]() -> AbastecimentoLido {
+        if (!irrecuperavel.isEmpty())
+            throw AbastecimentoIrrecuperavel(irrecuperavel);
+        return paraGravar(a, identificado ? cartao : QString());
+    };
+    const auto apagar = [this] { return dll_.VL_ApagaAbastMem() == 0; };
+    return captura_.gravarRetido(guardado(a, identificado), a.st_full, perfil(), apagar, valores)
+           == CapturaAbastecimento::Desfecho::Quarentena;
+}
+
+PerfilAdaptador AdaptadorVLTech::perfil()
+{
+    return PerfisAdaptador::vltech({});
+}
+
+AbastecimentoLido AdaptadorVLTech::converter(const QByteArray& dados)
+{
+    const QJsonObject o = QJsonDocument::fromJson(dados).object();
+    TAbastecimento a;
+    lerAbastecimentoVLTech(o.value("st_full").toString(), a, [this](const TAbastecimento& parcial) {
+        return precoManual(parcial);
+    });
+    CorrecaoVLTech::corrigir(a);
+    if (!(a.nValor > 0))
+        throw AbastecimentoIrrecuperavel(QStringLiteral("Abastecimento sem valor"));
+    return paraGravar(a, o.value("identificado").toBool() ? cartaoDe(a) : QString());
 }
 
 int32_t AdaptadorVLTech::ValidarAbastecimentoVLTech(TAbastecimento& a)
@@ -176,25 +240,26 @@ double AdaptadorVLTech::precoManual(const TAbastecimento& a)
         q.abrir();
         if (!q.campoTexto(QStringLiteral("PRECO_UNITARIO")).isEmpty())
             ultimo = Regional::numeroGeral(q.campoReal(QStringLiteral("PRECO_UNITARIO")));
-        if (ultimo.isEmpty()) {
-            q.fechar();
-            q.definirSql(QStringLiteral("select p.valor_venda from BICOS b join produtos p on p.id = b.CODIGO "
-                                        "where b.NRBICO_CONCENTRADOR = :CANAL"));
-            q.texto(QStringLiteral("CANAL"), a.nBico);
-            q.abrir();
-            venda = q.campoReal(QStringLiteral("valor_venda"));
-        }
+        q.fechar();
+        q.definirSql(QStringLiteral("select p.valor_venda from BICOS b join produtos p on p.id = b.CODIGO "
+                                    "where b.NRBICO_CONCENTRADOR = :CANAL"));
+        q.texto(QStringLiteral("CANAL"), a.nBico);
+        q.abrir();
+        venda = q.campoReal(QStringLiteral("valor_venda"));
     }
+    // The channel's last price; without one (or at zero), the fueling's own price, then
+    // its product's. None of them above zero: this fueling can never be stored.
     double preco = 0;
-    // A channel with no stored fueling yet: the fueling's own price, else its product's.
-    if (!ultimo.isEmpty())
-        preco = Regional::lerNumero(ultimo);
-    else if (a.nValor > 0 && a.nVolume > 0)
+    if (ultimo.isEmpty() || !Regional::tentarLerNumero(ultimo, preco))
+        preco = 0;
+    if (!(preco > 0) && a.nValor > 0 && a.nVolume > 0)
         preco = TruncarDecimais(3, a.nValor / a.nVolume);
-    else if (venda > 0)
+    if (!(preco > 0))
         preco = venda;
-    else
-        preco = Regional::lerNumero(ultimo);   // raises: no price anywhere
+    if (!(preco > 0))
+        throw AbastecimentoIrrecuperavel(QStringLiteral("Sem preço unitário para o canal %1: nenhum abastecimento "
+                                                        "gravado, valor ou volume zerado e nenhum produto com preço")
+                                             .arg(a.nBico));
     CorrecaoVLTech::registrar(CorrecaoVLTech::PpuManual, a.st_full);
     return preco;
 }
@@ -228,19 +293,18 @@ void AdaptadorVLTech::lerComTentativas(uint8_t canal, TEncerrantes& e)
 
 ComandosConcentrador::ResultadoPreco AdaptadorVLTech::alterarPreco(const RegistroComando& r)
 {
-    int32_t pedido = 0;
-    TEncerrantes lido;
     try {
         const uint8_t canal = canalDe(r.BICO);
-        pedido = milesimos(r.PRECO);
+        const int32_t pedido = milesimos(r.PRECO);
         dll_.VL_MudarPrecoBomba(canal, pedido);
+        TEncerrantes lido;
         lerComTentativas(canal, lido);
+        // Success shows only in the price the nozzle reads back; one that is no whole
+        // number of thousandths is no confirmation either.
+        if (milesimos(lido.nPPU) == pedido)
+            return {QStringLiteral(" none"), true};
     } catch (const std::exception&) {
-        return {ErroPreco, false};
     }
-    // Success shows only in the price the nozzle reads back.
-    if (milesimos(lido.nPPU) == pedido)
-        return {QStringLiteral(" none"), true};
     return {ErroPreco, false};
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "adapters/CapturaAbastecimento.h"
 #include "adapters/PassoComando.h"
 #include "adapters/vltech/dllvltech.h"
 #include "service/Adaptador.h"
@@ -39,8 +40,14 @@ private:
 
     // Up to six current-data reads, a wait after each failed one.
     void lerComTentativas(uint8_t canal, TEncerrantes& e);
-    // The unit price of a fueling string without one.
+    // The unit price of a fueling string without one. Raises AbastecimentoIrrecuperavel
+    // when there is none anywhere.
     double precoManual(const TAbastecimento& a);
+    // A kept fueling (sent back by the installer) read and repaired again.
+    AbastecimentoLido converter(const QByteArray& dados);
+    PerfilAdaptador perfil();
+    // The fueling step of one fueling; true when it was quarantined (the next may be read).
+    bool lerEGravar(QString& status);
     void mostrar(const TAbastecimento& a, const QString& cartao);
     // The fueling is removed from the concentrator after its entry; errors are ignored.
     void apagarComRegistro(const QString& regra, const TAbastecimento& a);
@@ -50,4 +57,6 @@ private:
     DllVLTech dll_;
     Espera esperar_;
     bool lido_ = false;   // this cycle's VL_LerDadosAbast handed out a fueling
+    CapturaAbastecimento captura_;
+    StatusLeitura::Registro registroStatus_;
 };

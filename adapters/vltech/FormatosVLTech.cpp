@@ -40,7 +40,7 @@ QDateTime dataHora(const QString& texto)
 
 double TruncarDecimais(int decimais, double x)
 {
-    const QString texto = Regional::numeroGeral(x);
+    const QString texto = Regional::numeroDecimal(x);
     QString copia;
     int contados = 0;
     for (const QChar c : texto) {

@@ -232,6 +232,7 @@ HiroObjeto ServidorHiro::getLeitura(HiroObjeto cliente)
     o.tempo = std::max(o.tempo, 0);
     o.registro = h.contains("registro") ? h.value("registro").toString() : QString::number(a->registro);
     o.temCartao = h.contains("semCartao") ? !h.value("semCartao").toBool() : !a->cartao.isEmpty();
+    o.temBico = !h.value("semBico").toBool();
     o.numero = a->bico.toInt(nullptr, 16);
     o.encerranteFinal = h.contains("encerranteFinal") ? h.value("encerranteFinal").toString() : textoNumero(a->encerrante);
     o.encerranteInicial = h.contains("encerranteInicial") ? h.value("encerranteInicial").toString()
@@ -343,7 +344,7 @@ HiroObjeto ServidorHiro::lerObjeto(HiroObjeto h, const QString& membro)
     falhar(membro);
     const Objeto o = objeto(h, Tipo::Abastecimento);
     if (membro == QLatin1String("Bico"))
-        return novo(bicoDe(o.numero, o.encerranteFinal, o.encerranteInicial));
+        return o.temBico ? novo(bicoDe(o.numero, o.encerranteFinal, o.encerranteInicial)) : 0;
     if (membro == QLatin1String("Cartao")) {
         if (!o.temCartao)
             return 0;

@@ -25,7 +25,8 @@
 //   "casasPreco": the decimal places of the concentrator's prices (3).
 // A fueling's object may carry "hiro" with "dataHora" ("dd/mm/yyyy hh:mm:ss", "zero"
 // or "falha" to make reading it raise), "tempo" (seconds), "registro" (text),
-// "semCartao" (true: no card object), "encerranteInicial" and "encerranteFinal" (texts).
+// "semCartao" (true: no card object), "semBico" (true: no nozzle object),
+// "encerranteInicial" and "encerranteFinal" (texts).
 // The scenario's "falhas" name calls or members that raise ("excecao") or answer their
 // failure ("retorno"); "conexao": 0 is a concentrator that does not answer.
 namespace simulador {
@@ -67,6 +68,7 @@ private:
         int32_t tempo = 0;
         QString registro;
         bool temCartao = true;
+        bool temBico = true;
         // nozzle
         int32_t numero = 0;
         int32_t status = 'L';

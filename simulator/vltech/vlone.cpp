@@ -8,6 +8,7 @@
 //   "lerDataHora": [1, 0]      results of VL_LerDataHora call by call (then 0)
 //   "dataHora": "15/03/24 10:20:00"  the clock text (default: the concentrator's clock)
 //   "acertaDataHora": 0        result of VL_AcertaDataHora
+//   "dadosAtuais": {"02": "..."}  the current-data string of a channel, verbatim
 // A fueling entry of "abastecimentos" may add "textoVLTech" (the string, verbatim),
 // or "valido", "tipoBomba", "encerranteInicial", "cliente" to the values it is built
 // from. Whether VL_MudarPrecoBomba takes effect is the scenario's next price result
@@ -54,6 +55,7 @@ struct EstadoVLOne {
             lerDataHora.push_back(v.toInt());
         dataHora = s.value("dataHora").toString();
         acertaDataHora = s.value("acertaDataHora").toInt(Ok);
+        dadosAtuais = s.value("dadosAtuais").toObject();
     }
 
     bool aberta = false;
@@ -62,6 +64,7 @@ struct EstadoVLOne {
     std::deque<int> lerDataHora;
     QString dataHora;
     int acertaDataHora = Ok;
+    QJsonObject dadosAtuais;
 };
 
 EstadoVLOne& estado(Concentrador& c)
@@ -205,7 +208,8 @@ VLONE_EXPORTA int32_t VLONE_CHAMADA VL_LerDadosAtuais(uint8_t* buffer, int32_t m
         const simulador::Bico* b = c.bico(codigoCanal(canal));
         if (!podeLer(c, "VL_LerDadosAtuais", buffer, maximo) || buffer[0] != 0 || !b)
             return Falhou;
-        escrever(buffer, stringDadosAtuais(*b));
+        const QString verbatim = estado(c).dadosAtuais.value(codigoCanal(canal)).toString();
+        escrever(buffer, verbatim.isEmpty() ? stringDadosAtuais(*b) : verbatim);
         return Ok;
     });
 }

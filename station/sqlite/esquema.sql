@@ -97,10 +97,3 @@ CREATE TABLE VERSOES (
     DATA_ATUALIZACAO  DATETIME,
     ESTACAO           VARCHAR(60)
 );
-
--- The update server's FTP account (central server database).
-CREATE TABLE FTP (
-    ENDERECO  VARCHAR(100),
-    USUARIO   VARCHAR(60),
-    SENHA     VARCHAR(60)
-);

@@ -234,12 +234,13 @@ private slots:
         QTest::newRow("zerada") << "00/00/0000" << trocada << hoje << QStringList{};
         QTest::newRow("01/01/2010") << "01/01/2010" << trocada << hoje << QStringList{};
         QTest::newRow("02/01/2010") << "02/01/2010" << QStringList{} << "02/01/2010" << QStringList{};
-        // An unreadable date is kept; the storing refuses it before the duplicate check.
+        // An unreadable date is kept; the storing refuses it before the duplicate check,
+        // and it goes to the quarantine.
         QTest::newRow("ilegível") << "31/02/2024" << QStringList{} << "31/02/2024"
                                   << QStringList{"-Abastecimento Seria Gravado Mas Não Foi, '31/02/2024' não é uma data "
                                                  "válida Registro: 1234",
-                                                 "-Abastecimento Não Gravado e Descartado, '31/02/2024' não é uma data "
-                                                 "válida Registro: 1234 ST_FULL: CT02 0100000 16669 5999"};
+                                                 "-Abastecimento em Quarentena: '31/02/2024' não é uma data "
+                                                 "válida ST_FULL: CT02 0100000 16669 5999"};
     }
     void dataDoAbastecimento()
     {
@@ -535,13 +536,58 @@ private slots:
         a.hora = QStringLiteral("14:35");
         a.st_full = QStringLiteral("CT02 0100000 16669 5999");
         a.registro = 1234;
-        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).guardar(a.guardado({}), a.st_full);
+        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).guardar(QStringLiteral("COMPANYTEC"), a.guardado({}), a.st_full);
         p.memo1.limpar();
         p.adaptador.ProcessarCompanyTec();
         QVERIFY2(linhasMemo(p.memo1).contains(QStringLiteral("@- Existe Registro Igual no Banco ")),
                  qPrintable(p.memo1.texto()));
         QCOMPARE(p.linhasGravadas(), 1);
         QCOMPARE(pendentes(), 0);
+    }
+
+    // A fueling read while neither the pending file nor the station database takes it
+    // stays the only one in memory: nothing more is read until it is kept, and the
+    // cause is written once.
+    void nadaGuardaOAbastecimento()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento(), abastecimento({{"registro", 1235}})}}});
+        Posto p;
+        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).abrir();
+        sqlite3* arquivo = nullptr;
+        sqlite3* banco = nullptr;
+        QCOMPARE(sqlite3_open(AbastecimentosPendentes::arquivoPadrao().toUtf8().constData(), &arquivo), SQLITE_OK);
+        QCOMPARE(sqlite3_open(p.banco.pasta.filePath(QStringLiteral("posto.db")).toUtf8().constData(), &banco), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(arquivo, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(banco, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        p.adaptador.ProcessarCompanyTec();
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(cenario_.diario().filter(QStringLiteral("LeAbastecimento registro=")).size(), 1);
+        QCOMPARE(linhasDoLog().filter(QStringLiteral("-Leitura de abastecimentos suspensa: ")).size(), 1);
+
+        sqlite3_exec(arquivo, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_exec(banco, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(arquivo);
+        sqlite3_close(banco);
+        p.adaptador.ProcessarCompanyTec();
+        p.adaptador.ProcessarCompanyTec();
+        QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1234")), 1);
+        QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1235")), 1);
+        QCOMPARE(linhasDoLog().filter(QStringLiteral(" - Leitura de abastecimentos retomada")).size(), 1);
+        QCOMPARE(pendentes(), 0);
+    }
+
+    // A missing library fails every cycle: its lines are written once, not every cycle.
+    void bibliotecaAusenteUmaVez()
+    {
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
+        QTemporaryDir vazia;
+        Posto p(vazia.path());
+        for (int i = 0; i < 3; ++i)
+            p.adaptador.ProcessarCompanyTec();
+        const QStringList log = linhasDoLog();
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log.constFirst().startsWith(QStringLiteral("-Erro Ler Abastecimento, Biblioteca COMPANYTEC")),
+                 qPrintable(log.constFirst()));
     }
 
     // A pending file that cannot be used: nothing is read, so the fueling stays in the

@@ -3,6 +3,7 @@
 #include "adapters/vltech/AdaptadorVLTech.h"
 #include "base/LogAutomacao.h"
 #include "base/Regional.h"
+#include "station/AbastecimentosPendentes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -186,6 +187,26 @@ private slots:
         QCOMPARE(p.esperas, QList<int>(esperas, 1000));
     }
 
+    // A read-back price field that is no whole number of thousandths ("4,59") answers
+    // the command's error and completes it; the fueling waiting is stored in the same cycle.
+    void precoLidoNaoInteiro()
+    {
+        const QString atuais = QStringLiteral("0000000") + "00000000" + "00000000" + "4,59" + "0000100000"
+                               + QString(25, QLatin1Char('0'));
+        cenario_.usar({{"bicos", QJsonObject{{"01", QJsonObject{{"preco", 4.59}}}}},
+                       {"abastecimentos", QJsonArray{abast()}},
+                       {"vltech", QJsonObject{{"dadosAtuais", QJsonObject{{"01", atuais}}}}}});
+        Posto p;
+        p.abrir();
+        p.comando(QStringLiteral("P"), QStringLiteral("01"), 4.599, 3, QStringLiteral("1"));
+        p.adaptador.ProcessarVLTech();
+        const RegistroComando r = *p.dm.cdsEncerrante.registro();
+        QCOMPARE(r.PROCESSADO, "P");
+        QCOMPARE(r.RETORNO, ErroPreco);
+        QCOMPARE(p.escrituracoes, 0);
+        QCOMPARE(p.linhasGravadas(), 1);
+    }
+
     void encerrante_data()
     {
         QTest::addColumn<QJsonObject>("falhas");
@@ -313,7 +334,7 @@ private slots:
 
     // A fueling without a unit price: the channel's last stored one, else the
     // fueling's own amount over volume, else its product's sale price; without any,
-    // the conversion error is the cycle's status and the fueling stays.
+    // the fueling goes to the quarantine and leaves the concentrator.
     void precoManual_data()
     {
         QTest::addColumn<QJsonObject>("anterior");   // stored first (empty: none)
@@ -330,7 +351,10 @@ private slots:
         QTest::newRow("do produto") << QJsonObject{} << abast({{"precoUnitario", 0}, {"valor", 0}}) << 5.899 << 59.71
                                     << " - Corrigir Valor - String:" + stringAbast("00", "00000000", "00010123", "0000");
         QTest::newRow("sem preço") << QJsonObject{} << abast({{"precoUnitario", 0}, {"valor", 0}, {"bico", "09"}}) << 0.0
-                                   << 0.0 << QString::fromUtf8("-'' não é um valor de ponto flutuante válido");
+                                   << 0.0
+                                   << "-Abastecimento em Quarentena: Sem preço unitário para o canal 09: nenhum "
+                                      "abastecimento gravado, valor ou volume zerado e nenhum produto com preço ST_FULL: "
+                                          + stringAbast("00", "00000000", "00010123", "0000", "09");
     }
     void precoManual()
     {
@@ -351,7 +375,8 @@ private slots:
         QCOMPARE(linhasDoLog().last(), ultimaLinha);
         if (PRECO_UNITARIO == 0) {
             QCOMPARE(p.linhasGravadas(), 0);
-            QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{});
+            QCOMPARE(diario("VL_ApagaAbastMem").size(), 1);
+            QCOMPARE(AbastecimentosPendentes().quarentena().size(), 1);
             return;
         }
         const QVariantMap esperado{{"PRECO_UNITARIO", PRECO_UNITARIO}, {"TOTAL_PAGAR", TOTAL_PAGAR}};

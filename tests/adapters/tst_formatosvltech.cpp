@@ -62,6 +62,11 @@ private slots:
         QTest::newRow("menos casas que o corte") << 4 << 10.5 << 10.5;
         QTest::newRow("sem vírgula") << 2 << 5.0 << 5.0;
         QTest::newRow("0 casas") << 0 << 7.9 << 7.0;
+        // The digits are cut, never an exponent: tiny and huge values too.
+        QTest::newRow("1,00000001e-7 a 3") << 3 << 1.00000001e-7 << 0.0;
+        QTest::newRow("5,5e-5 a 2") << 2 << 5.5e-5 << 0.0;
+        QTest::newRow("1,23456e-5 a 7") << 7 << 1.23456e-5 << 0.0000123;
+        QTest::newRow("2e15 a 2") << 2 << 2e15 << 2e15;
     }
     void truncarDecimais()
     {

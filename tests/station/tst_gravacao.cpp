@@ -394,12 +394,16 @@ private slots:
         QCOMPARE(linhas().size(), linhasLog);
     }
 
+    // An error that repeats cycle after cycle is written once, and again after a cycle
+    // without it.
     void passoFinalDoLog()
     {
-        StatusLeitura::registrar(QString());
-        StatusLeitura::registrar(StatusLeitura::SemAbastecimento);
-        StatusLeitura::registrar(QStringLiteral("Erro de comunicação"));
-        QCOMPARE(linhasDoLog(), QStringList{"-Erro de comunicação"});
+        StatusLeitura::Registro r;
+        for (const QString& s : {QString(), StatusLeitura::SemAbastecimento, QStringLiteral("Erro de comunicação"),
+                                 QStringLiteral("Erro de comunicação"), QStringLiteral("Outro erro"),
+                                 StatusLeitura::SemAbastecimento, QStringLiteral("Outro erro")})
+            r.registrar(s);
+        QCOMPARE(linhasDoLog(), (QStringList{"-Erro de comunicação", "-Outro erro", "-Outro erro"}));
     }
 };
 

@@ -3,6 +3,9 @@
 #include "base/Erro.h"
 #include "station/AbastecimentosPendentes.h"
 
+#include "base/LogAutomacao.h"
+#include "base/PastaPosto.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,16 +25,21 @@ class TstPendentes : public QObject {
     }
 
 private slots:
-    void init() { QFile::remove(arquivo()); }
+    void initTestCase() { PastaPosto::definir(pasta_.path()); }
+    void init()
+    {
+        for (const QString& f : QDir(pasta_.path()).entryList(QDir::Files))
+            QFile::remove(pasta_.filePath(f));
+    }
 
     void guardadosSobrevivemAoReinicio()
     {
         qint64 segundo = 0;
         {
             AbastecimentosPendentes p(arquivo());
-            p.guardar("a", QStringLiteral("CT01 É"));
-            segundo = p.guardar("b", QStringLiteral("CT02"));
-            p.guardar("c", QStringLiteral("CT03"));
+            p.guardar(QStringLiteral("COMPANYTEC"), "a", QStringLiteral("CT01 É"));
+            segundo = p.guardar(QStringLiteral("COMPANYTEC"), "b", QStringLiteral("CT02"));
+            p.guardar(QStringLiteral("COMPANYTEC"), "c", QStringLiteral("CT03"));
             p.atualizar(segundo, "b2");
         }
         AbastecimentosPendentes p(arquivo());
@@ -39,7 +47,7 @@ private slots:
         p.remover(segundo);
         QCOMPARE(textos(p), (QStringList{QString::fromUtf8("a|CT01 É"), "c|CT03"}));
         // A removed number is never given again, so the order stays the reading order.
-        QVERIFY(p.guardar("d", QStringLiteral("CT04")) > segundo + 1);
+        QVERIFY(p.guardar(QStringLiteral("COMPANYTEC"), "d", QStringLiteral("CT04")) > segundo + 1);
     }
 
     // A place that cannot hold the file: every use raises, and the file is used as soon
@@ -49,10 +57,86 @@ private slots:
         QVERIFY(QDir(pasta_.path()).mkpath(arquivo()));   // a folder where the file should be
         AbastecimentosPendentes p(arquivo());
         QVERIFY_THROWS_EXCEPTION(Erro, p.abrir());
-        QVERIFY_THROWS_EXCEPTION(Erro, p.guardar("a", QStringLiteral("CT01")));
+        QVERIFY_THROWS_EXCEPTION(Erro, p.guardar(QStringLiteral("COMPANYTEC"), "a", QStringLiteral("CT01")));
         QVERIFY(QDir(arquivo()).removeRecursively());
-        p.guardar("a", QStringLiteral("CT01"));
+        p.guardar(QStringLiteral("COMPANYTEC"), "a", QStringLiteral("CT01"));
         QCOMPARE(textos(p), QStringList{"a|CT01"});
+    }
+
+    // Every change is in the main file at once: a copy of it alone (as after a kill
+    // that lost the write-ahead file) holds every row.
+    void semArquivoDeLog()
+    {
+        AbastecimentosPendentes p(arquivo());
+        for (const char* d : {"a", "b", "c"})
+            p.guardar(QStringLiteral("COMPANYTEC"), d, QStringLiteral("CT"));
+        p.quarentenar({0, QStringLiteral("HIRO"), QStringLiteral("motivo"), {}, QStringLiteral("HR"), {}, "q"});
+        const QString copia = pasta_.filePath(QStringLiteral("copia.db"));
+        QVERIFY(QFile::copy(arquivo(), copia));
+        AbastecimentosPendentes c(copia);
+        QCOMPARE(c.pendentes().size(), 3);
+        QCOMPARE(c.quarentena().size(), 1);
+    }
+
+    // A file that is no readable database is moved aside and named in the log, never
+    // silently replaced; a new one takes fuelings.
+    void arquivoDanificado_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("vazio") << QByteArray() << "arquivo vazio";
+        QTest::newRow("lixo") << QByteArray(8192, 'x') << "file is not a database";
+    }
+    void arquivoDanificado()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, motivo);
+        {
+            QFile f(arquivo());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo);
+        }
+        AbastecimentosPendentes p(arquivo());
+        p.guardar(QStringLiteral("VLTECH"), "a", QStringLiteral("VL01"));
+        QCOMPARE(textos(p), QStringList{"a|VL01"});
+        const QStringList separados = QDir(pasta_.path()).entryList({QStringLiteral("*.danificado-*")}, QDir::Files);
+        QCOMPARE(separados.size(), 1);
+        QFile separado(pasta_.filePath(separados.first()));
+        QVERIFY(separado.open(QIODevice::ReadOnly));
+        QCOMPARE(separado.readAll(), conteudo);
+        QFile log(LogAutomacao::caminho());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString linhas = QString::fromLatin1(log.readAll());
+        QVERIFY2(linhas.contains(motivo) && linhas.contains(separados.first()), qPrintable(linhas));
+    }
+
+    // The quarantine keeps every value and sends a fueling back to its vendor's spool;
+    // what was stored is remembered until forgotten.
+    void quarentenaEMemoria()
+    {
+        AbastecimentosPendentes p(arquivo());
+        const qint64 id = p.guardar(QStringLiteral("COMPANYTEC"), "c", QStringLiteral("CT"));
+        p.quarentenarPendente(p.pendentes().first(), QStringLiteral("data ilegível"), QStringLiteral("data: 31/02"));
+        QVERIFY(p.pendentes().isEmpty());
+        const auto q = p.quarentena();
+        QCOMPARE(q.size(), 1);
+        QCOMPARE(q.first().fornecedor, QStringLiteral("COMPANYTEC"));
+        QCOMPARE(q.first().motivo, QString::fromUtf8("data ilegível"));
+        QCOMPARE(q.first().valores, QStringLiteral("data: 31/02"));
+        QCOMPARE(q.first().textoBruto, QStringLiteral("CT"));
+        QVERIFY(q.first().quando.secsTo(QDateTime::currentDateTime()) < 60);
+        QVERIFY(p.reenviar(q.first().id));
+        QVERIFY(p.quarentena().isEmpty());
+        QCOMPARE(p.pendentes(QStringLiteral("COMPANYTEC")).size(), 1);
+        QVERIFY(p.pendentes(QStringLiteral("HIRO")).isEmpty());
+        QVERIFY(p.pendentes().first().id > id);
+
+        QVERIFY(!p.foiGravado(QStringLiteral("HIRO"), QStringLiteral("HR1")));
+        p.lembrarGravado(QStringLiteral("HIRO"), QStringLiteral("HR1"));
+        QVERIFY(p.foiGravado(QStringLiteral("HIRO"), QStringLiteral("HR1")));
+        QVERIFY(!p.foiGravado(QStringLiteral("VLTECH"), QStringLiteral("HR1")));
+        p.esquecerGravado(QStringLiteral("HIRO"), QStringLiteral("HR1"));
+        QVERIFY(!p.foiGravado(QStringLiteral("HIRO"), QStringLiteral("HR1")));
     }
 };
 

@@ -1,0 +1,182 @@
+#include "adapters/CapturaAbastecimento.h"
+
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
+#include "base/LogTela.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+CapturaAbastecimento::CapturaAbastecimento(QString fornecedor, Tdm& dm, LogTela& memo1, Conversor conversor,
+                                           QString arquivo)
+    : fornecedor_(std::move(fornecedor)), dm_(dm), memo1_(memo1), conversor_(std::move(conversor)), arquivo_(std::move(arquivo))
+{
+}
+
+QString CapturaAbastecimento::descrever(const QByteArray& dados)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(dados);
+    if (!doc.isObject())
+        return QString::fromUtf8(dados);
+    QStringList linhas;
+    const QJsonObject o = doc.object();
+    for (auto i = o.begin(); i != o.end(); ++i)
+        linhas << i.key() + QStringLiteral(": ") + i.value().toVariant().toString();
+    return linhas.join(QLatin1Char('\n'));
+}
+
+CapturaAbastecimento::Tentativa CapturaAbastecimento::gravar(const QByteArray& dados, const PerfilAdaptador& perfil)
+{
+    return gravar([this, &dados] { return conversor_(dados); }, perfil);
+}
+
+CapturaAbastecimento::Tentativa CapturaAbastecimento::gravar(const std::function<AbastecimentoLido()>& valores,
+                                                             const PerfilAdaptador& perfil)
+{
+    Tentativa t;
+    AbastecimentoLido a;
+    try {
+        a = valores();
+    } catch (const AbastecimentoIrrecuperavel& e) {
+        t.resultado.erro = t.resultado.irrecuperavel = e.mensagem();
+        return t;
+    }
+    t.registro = QStringLiteral(" Registro: ") + QString::number(a.registro);
+    t.resultado = GravarAbastecimento(dm_, memo1_, a, perfil);
+    return t;
+}
+
+void CapturaAbastecimento::registrarQuarentena(const QString& motivo, const QString& textoBruto)
+{
+    memo1_.adicionarComHora(QStringLiteral("- Abastecimento em Quarentena: ") + motivo);
+    LogAutomacao::adicionar(QStringLiteral("-Abastecimento em Quarentena: ") + motivo + QStringLiteral(" ST_FULL: ")
+                            + textoBruto);
+}
+
+CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendentes(const PerfilAdaptador& perfil)
+{
+    QList<AbastecimentosPendentes::Pendente> fila;
+    try {
+        fila = arquivo_.pendentes(fornecedor_);
+    } catch (const std::exception&) {
+        return Desfecho::Retido;   // the reading step reports the file
+    }
+    Desfecho ultimo = Desfecho::Tratado;
+    for (const AbastecimentosPendentes::Pendente& p : fila) {
+        memo1_.adicionarComHora(QStringLiteral("- Gravando Abastecimento Pendente ST_FULL: ") + p.textoBruto);
+        ultimo = gravarPendente(p, perfil);
+        if (ultimo == Desfecho::Retido)
+            break;
+    }
+    return ultimo;
+}
+
+CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendente(const AbastecimentosPendentes::Pendente& p,
+                                                                   const PerfilAdaptador& perfil)
+{
+    Tentativa t;
+    try {
+        t = gravar(p.dados, perfil);
+    } catch (const std::exception& e) {
+        t.resultado.erro = mensagemDe(e);
+    }
+    const ResultadoGravacao& r = t.resultado;
+    if (!r.irrecuperavel.isEmpty()) {
+        try {
+            arquivo_.quarentenarPendente(p, r.irrecuperavel, descrever(p.dados));
+        } catch (const std::exception& e) {
+            LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(e) + QStringLiteral(" ST_FULL: ") + p.textoBruto);
+            return Desfecho::Retido;
+        }
+        registrarQuarentena(r.irrecuperavel, p.textoBruto);
+        return Desfecho::Quarentena;
+    }
+    if (!r.resolvido()) {
+        registrarPendente(t, p.textoBruto);
+        return Desfecho::Retido;
+    }
+    try {
+        arquivo_.remover(p.id);
+    } catch (const std::exception& e) {
+        // Tried again next cycle, where the duplicate check finds it stored.
+        LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(e) + t.registro + QStringLiteral(" ST_FULL: ")
+                                + p.textoBruto);
+        return Desfecho::Retido;
+    }
+    return Desfecho::Tratado;
+}
+
+void CapturaAbastecimento::registrarPendente(const Tentativa& t, const QString& textoBruto)
+{
+    LogAutomacao::adicionar(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: ") + t.resultado.erro + t.registro
+                            + QStringLiteral(" ST_FULL: ") + textoBruto);
+}
+
+CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarDireto(const QByteArray& dados, const QString& textoBruto,
+                                                                 const PerfilAdaptador& perfil)
+{
+    Tentativa t;
+    try {
+        t = gravar(dados, perfil);
+    } catch (const std::exception& e) {
+        t.resultado.erro = mensagemDe(e);
+    }
+    if (t.resultado.resolvido())
+        return Desfecho::Tratado;
+    registrarPendente(t, textoBruto);
+    return Desfecho::Retido;
+}
+
+CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarRetido(const QByteArray& dados, const QString& textoBruto,
+                                                                 PerfilAdaptador perfil,
+                                                                 const std::function<bool()>& liberar,
+                                                                 const std::function<AbastecimentoLido()>& valores)
+{
+    // Kept in the file until the concentrator lets it go: a re-read of a fueling already
+    // stored or quarantined never becomes a second row, even when its date reads
+    // differently now.
+    const auto lembrar = [&] {
+        try {
+            if (!textoBruto.isEmpty())
+                arquivo_.lembrarGravado(fornecedor_, textoBruto);
+        } catch (const std::exception&) {
+        }
+    };
+    const auto soltar = [&] {
+        try {
+            if (liberar() && !textoBruto.isEmpty())
+                arquivo_.esquecerGravado(fornecedor_, textoBruto);
+        } catch (const std::exception&) {
+        }
+    };
+    bool tratadoAntes = false;
+    try {
+        tratadoAntes = !textoBruto.isEmpty() && arquivo_.foiGravado(fornecedor_, textoBruto);
+    } catch (const std::exception&) {
+    }
+    if (tratadoAntes) {
+        memo1_.adicionarComHora(perfil.textoDuplicado);
+        soltar();
+        return Desfecho::Tratado;
+    }
+
+    perfil.aposGravar = perfil.aposDuplicado = [&] {
+        lembrar();
+        soltar();
+    };
+    const Tentativa t = valores ? gravar(valores, perfil) : gravar(dados, perfil);
+    const QString& motivo = t.resultado.irrecuperavel;
+    if (motivo.isEmpty())
+        return t.resultado.resolvido() ? Desfecho::Tratado : Desfecho::Retido;
+    try {
+        arquivo_.quarentenar({0, fornecedor_, motivo, {}, textoBruto, descrever(dados), dados});
+    } catch (const std::exception& e) {
+        // Kept nowhere yet: the concentrator keeps it until the file takes it.
+        LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(e) + QStringLiteral(" ST_FULL: ") + textoBruto);
+        return Desfecho::Retido;
+    }
+    lembrar();
+    registrarQuarentena(motivo, textoBruto);
+    soltar();
+    return Desfecho::Quarentena;
+}
