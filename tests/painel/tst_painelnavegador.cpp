@@ -8,6 +8,7 @@
 #include "base/ArquivoIni.h"
 #include "base/LogAutomacao.h"
 #include "painel/ConfiguracaoPainel.h"
+#include "station/AbastecimentosPendentes.h"
 #include "tests/adapters/ProgramaPosto.h"
 #include "tests/command/ClienteLinha.h"
 
@@ -45,6 +46,14 @@ private slots:
         LogAutomacao::adicionarEm(programa.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")),
                                   QStringLiteral("-Erro Ler Abastecimento, ST_FULL: ") + Hostil);
         programa.posto.executar(QStringLiteral("update produtos set descricao = '<b>GASOLINA</b>' where id = 1"));
+        AbastecimentosPendentes arquivo(programa.posto.pasta.filePath(QStringLiteral("AbastecimentosPendentes.db")));
+        AbastecimentosPendentes::Quarentenado q;
+        q.fornecedor = QStringLiteral("COMPANYTEC");
+        q.motivo = QStringLiteral("Data inválida");
+        q.quando = QDateTime::currentDateTime();
+        q.textoBruto = Hostil;
+        q.valores = QStringLiteral("Canal: 01");
+        arquivo.quarentenar(q);
         ArquivoIni(programa.posto.pasta.filePath(QStringLiteral("ConfigGeral.ini")))
             .gravarInteiro(ConfiguracaoPainel::Secao, QStringLiteral("PORTA"), Porta);
         programa.iniciar(0, {});
@@ -103,7 +112,8 @@ private slots:
     void textoHostilApareceComoTexto()
     {
         QTRY_VERIFY(js(QStringLiteral("return document.getElementById('log').textContent")).contains(Hostil));
-        QCOMPARE(js(QStringLiteral("return String(document.querySelectorAll('main script, main img, main b b').length)")),
+        QTRY_VERIFY(js(QStringLiteral("return document.getElementById('quarentena').textContent")).contains(Hostil));
+        QCOMPARE(js(QStringLiteral("return String(document.querySelectorAll('main script, main img, main td b, #bicos .bico > div b').length)")),
                  QStringLiteral("0"));
         QCOMPARE(js(QStringLiteral("return document.title")), QStringLiteral("Brimo Posto - Painel"));
         QVERIFY(js(QStringLiteral("return document.getElementById('bicos').textContent")).contains(QStringLiteral("<b>GASOLINA</b>")));
@@ -154,6 +164,7 @@ private slots:
         QVERIFY(metrica(QStringLiteral("brimo_ciclos_total")) > 0);
         QCOMPARE(metrica(QStringLiteral("brimo_servico_rodando")), 1.0);
         QCOMPARE(metrica(QStringLiteral("brimo_abastecimentos_pendentes")), 0.0);
+        QCOMPARE(metrica(QStringLiteral("brimo_abastecimentos_quarentena")), 1.0);
     }
 
     void cleanupTestCase()
