@@ -8,7 +8,9 @@ const QString PrecoSemEscrituracao = QStringLiteral(
 
 void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor, const Escrituracao& escriturar)
 {
-    const std::optional<RegistroComando> r = fila.pendente();
+    const CapacidadeConcentrador capacidade = capacidadeConcentrador(vendedor.fornecedor());
+    const std::optional<RegistroComando> r
+        = fila.pendente([&capacidade](const QString& COMANDO) { return capacidade.executa(COMANDO); });
     if (!r)
         return;
     const QString& COMANDO = r->COMANDO;
@@ -23,7 +25,7 @@ void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor,
             }
         }
         fila.concluir(*r, [&](RegistroComando& c) { c.RETORNO = res.RETORNO; });
-    } else if ((COMANDO == QLatin1String("1") || COMANDO == QLatin1String("2")) && vendedor.temNiveis()) {
+    } else if (COMANDO == QLatin1String("1") || COMANDO == QLatin1String("2")) {
         const QString RETORNO = vendedor.alterarPrecoNivel(*r, COMANDO.toInt());
         fila.concluir(*r, [&](RegistroComando& c) { c.RETORNO = RETORNO; });
     } else if (COMANDO == QLatin1String("E")) {

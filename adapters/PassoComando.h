@@ -3,6 +3,7 @@
 // the pending record of the queue cdsEncerrante is matched against "P", "1", "2"
 // and "E", the vendor does the concentrator call, and this module posts the result
 // and runs the price bookkeeping after a plain price change the concentrator took.
+#include "command/CapacidadeConcentrador.h"
 #include "command/FilaComandos.h"
 
 #include <functional>
@@ -26,15 +27,17 @@ public:
     // Command E: the totalizer into 'valor' (starting at -1). An error it raises
     // completes the command with the value reached and the message as RETORNO.
     virtual void lerEncerrante(const RegistroComando& r, double& valor) = 0;
-    // False when the concentrator has no price levels: commands 1 and 2 stay pending.
-    virtual bool temNiveis() const { return true; }
+    // The vendor index: what its concentrator cannot carry out (capacidadeConcentrador)
+    // is never taken from the queue and stays pending.
+    virtual int fornecedor() const = 0;
 };
 
 // RETORNO of a price change the concentrator took but the station's price tables
 // could not follow.
 extern const QString PrecoSemEscrituracao;
 
-// Runs the pending command, if any; a COMANDO other than the four stays pending.
+// Runs the pending command, if any; a COMANDO the vendor's concentrator cannot carry
+// out stays pending, untaken.
 // When the bookkeeping fails, the command completes with PrecoSemEscrituracao (so the
 // client is answered instead of the change being repeated every cycle) and the error
 // goes on to the cycle's guard.

@@ -12,10 +12,10 @@ void cortar(RegistroComando& r)
 }
 }
 
-std::optional<RegistroComando> FilaComandos::pendente()
+std::optional<RegistroComando> FilaComandos::pendente(const std::function<bool(const QString& COMANDO)>& executa)
 {
     std::lock_guard lk(trava_);
-    if (!registro_ || !registro_->PROCESSADO.isEmpty())
+    if (!registro_ || !registro_->PROCESSADO.isEmpty() || (executa && !executa(registro_->COMANDO)))
         return std::nullopt;
     tomado_ = true;
     return registro_;
@@ -62,10 +62,11 @@ std::optional<RegistroComando> FilaComandos::tomarResultado(quint64 identidade)
     return r;
 }
 
-bool FilaComandos::retirar(quint64 identidade)
+bool FilaComandos::retirar(quint64 identidade, bool mesmoTomado)
 {
     std::lock_guard lk(trava_);
-    if (!registro_ || registro_->identidade != identidade || tomado_ || !registro_->PROCESSADO.isEmpty())
+    if (!registro_ || registro_->identidade != identidade || (tomado_ && !mesmoTomado)
+        || !registro_->PROCESSADO.isEmpty())
         return false;
     registro_.reset();
     return true;

@@ -28,9 +28,10 @@ struct RegistroComando {
 class FilaComandos {
 public:
     // --- adapter side ---
-    // A copy of the pending record (a record whose PROCESSADO is empty), if any. From
-    // then on the command counts as taken by a cycle and can no longer be withdrawn.
-    std::optional<RegistroComando> pendente();
+    // A copy of the pending record (a record whose PROCESSADO is empty), if any and if
+    // 'executa' (when given) takes its COMANDO. From then on the command counts as taken
+    // by a cycle.
+    std::optional<RegistroComando> pendente(const std::function<bool(const QString& COMANDO)>& executa = {});
     // Edit-and-post of the result of 'lido', the record pendente gave: applies 'editar',
     // sets PROCESSADO to "P" and tells the server. Does nothing unless the queue still
     // holds that very posting, unprocessed, so a result never lands on another command.
@@ -42,8 +43,9 @@ public:
     // The processed record of that posting, taken out of the queue; nothing while it is
     // not processed or when the queue holds another posting.
     std::optional<RegistroComando> tomarResultado(quint64 identidade);
-    // Withdraws that posting when no cycle has taken it yet; true when withdrawn.
-    bool retirar(quint64 identidade);
+    // Withdraws that posting while it is unprocessed and, unless 'mesmoTomado', no cycle
+    // has taken it yet; true when withdrawn. A cycle's late result then lands nowhere.
+    bool retirar(quint64 identidade, bool mesmoTomado = false);
     // Called, on the adapter's thread and without the queue lock, after each concluir
     // that completed a record. Empty to stop.
     void aoConcluir(std::function<void()> aviso);

@@ -5,6 +5,7 @@
 #include "base/LogAutomacao.h"
 #include "base/PastaPosto.h"
 #include "base/Regional.h"
+#include "command/CapacidadeConcentrador.h"
 #include "command/SoqueteNativo.h"
 #include "station/uDM.h"
 
@@ -95,6 +96,9 @@ LimitesComandos LimitesComandos::ler()
     double teto = 0;
     if (Regional::tentarLerNumero(ini.lerTexto(secao, QStringLiteral("PRECO_MAXIMO")), teto) && teto > 0)
         l.precoMaximo = teto;
+    // At most a day, which the lifetime timer's milliseconds still hold.
+    l.tempoVidaSegundos = qBound(1, ini.lerInteiro(secao, QStringLiteral("TEMPO_VIDA_COMANDO"), l.tempoVidaSegundos), 86400);
+    l.concentrador = ini.lerInteiro(secao, QStringLiteral("CONCENTRADOR"), l.concentrador);
     return l;
 }
 
@@ -108,7 +112,8 @@ public:
     };
 
     Central(Tdm& dm, const LimitesComandos& limites, Descritor escuta)
-        : dm_(dm), limites_(limites), escuta_(escuta), porta(SoqueteNativo::portaLocal(escuta))
+        : dm_(dm), limites_(limites), capacidade_(capacidadeConcentrador(limites.concentrador)), escuta_(escuta),
+          porta(SoqueteNativo::portaLocal(escuta))
     {
         caixa_->destino = this;
         consultas_.setMaxThreadCount(1);  // lookups share one database connection anyway
@@ -126,6 +131,9 @@ public:
         retomada_ = std::make_unique<QTimer>();
         retomada_->setSingleShot(true);
         connect(retomada_.get(), &QTimer::timeout, this, [this] { aceite_->setEnabled(true); });
+        vida_ = std::make_unique<QTimer>();
+        vida_->setSingleShot(true);
+        connect(vida_.get(), &QTimer::timeout, this, [this] { expirar(); });
         dm_.cdsEncerrante.aoConcluir([caixa = caixa_] {
             std::lock_guard lk(caixa->trava);
             if (Central* c = caixa->destino)
@@ -144,6 +152,7 @@ public:
         aceite_.reset();
         varredura_.reset();
         retomada_.reset();
+        vida_.reset();
         while (!conexoes_.empty())
             fechar(conexoes_.begin()->first);
         espera_.clear();
@@ -253,6 +262,12 @@ private:
         const QStringList campos = separarCampos(texto);
         const auto campo = [&campos](int i) { return campos.value(i - 1); };
         const QString codigo = campo(1);
+        const bool preco = codigo == QLatin1String("P") || codigo == QLatin1String("1") || codigo == QLatin1String("2");
+        if ((preco || codigo == QLatin1String("E")) && !capacidade_.executa(codigo)) {
+            recusar(n, c, QStringLiteral("Comando recusado: o concentrador %1 nao executa o comando %2")
+                              .arg(capacidade_.nome, codigo));
+            return;
+        }
         RegistroComando r;
         r.COMANDO = codigo;
         if (codigo == QLatin1String("E")) {
@@ -260,7 +275,7 @@ private:
             enfileirar(n, c, r);
             return;
         }
-        if (codigo == QLatin1String("P") || codigo == QLatin1String("1") || codigo == QLatin1String("2")) {
+        if (preco) {
             int nrBico = 0;
             int decimais = 0;
             // A field that does not convert ends the handling without a reply.
@@ -269,19 +284,47 @@ private:
                 responder(n, c);
                 return;
             }
-            if (!(r.PRECO > 0 && r.PRECO <= limites_.precoMaximo)) {
-                // The wire is 7-bit ASCII, hence no accents.
-                c.saida = paraAscii(QStringLiteral("Preco recusado: %1 nao e maior que zero e ate %2")
-                                        .arg(campo(3), Regional::numeroGeral(limites_.precoMaximo)))
-                          + "\r\n";
-                responder(n, c);
+            const QString recusa = recusaDoPreco(campo(3), r.PRECO, decimais);
+            if (!recusa.isEmpty()) {
+                recusar(n, c, recusa);
                 return;
             }
-            r.DECIMAL = static_cast<quint8>(decimais);
+            r.DECIMAL = decimais;
             r.NRBICO = campo(2);
             consultar(n, c, r, nrBico);
             return;
         }
+        responder(n, c);
+    }
+
+    // Why a price command is no price at the concentrator, or empty: decimal places it
+    // does not take, or a price not above 0 and up to the ceiling, as sent or at the
+    // places the concentrator keeps it in. The wire is 7-bit ASCII, hence no accents.
+    QString recusaDoPreco(const QString& texto, double preco, int decimais) const
+    {
+        if (!capacidade_.aceitaCasas(decimais))
+            return QStringLiteral("Preco recusado: %1 casas decimais, fora de %2 a %3")
+                .arg(decimais)
+                .arg(capacidade_.casasMinimas)
+                .arg(capacidade_.casasMaximas);
+        const int casas = capacidade_.casasRecebidas(decimais);
+        const QString recebido = Regional::formatarNumero(
+            casas > 0 ? QStringLiteral("0.") + QString(casas, QLatin1Char('0')) : QStringLiteral("0"), preco);
+        const auto valido = [this](double p) { return p > 0 && p <= limites_.precoMaximo; };
+        QString motivo;
+        if (!valido(preco))
+            motivo = texto;
+        else if (!valido(Regional::lerNumero(recebido)))
+            motivo = QStringLiteral("%1 (%2 com %3 casas)").arg(texto, recebido).arg(casas);
+        else
+            return {};
+        return QStringLiteral("Preco recusado: %1 nao e maior que zero e ate %2")
+            .arg(motivo, Regional::numeroGeral(limites_.precoMaximo));
+    }
+
+    void recusar(quint64 n, Conexao& c, const QString& texto)
+    {
+        c.saida = paraAscii(texto) + "\r\n";
         responder(n, c);
     }
 
@@ -336,7 +379,9 @@ private:
             if (Conexao* c = achar(n)) {
                 c->fase = Fase::EmExecucao;
                 dono_ = n;
+                postado_ = c->comando;
                 postagem_ = dm_.cdsEncerrante.postar(c->comando);
+                vida_->start(std::chrono::seconds(limites_.tempoVidaSegundos));
             }
         }
     }
@@ -382,14 +427,35 @@ private:
                 retirado = true;
             }
         }
-        if (retirado) {
-            const RegistroComando& r = c->comando;
-            LogAutomacao::adicionar(QStringLiteral(" - Comando %1 do bico %2 retirado da fila: o cliente "
-                                                   "desconectou antes da execução")
-                                        .arg(r.COMANDO, r.NRBICO.isEmpty() ? r.BICO : r.NRBICO));
-        }
+        if (retirado)
+            registrarRetirada(c->comando, QStringLiteral("o cliente desconectou antes da execução"));
         fechar(n);
         despachar();
+    }
+
+    // The command in the queue, not completed within its lifetime, leaves it even when a
+    // cycle took it, so that the commands behind it run.
+    void expirar()
+    {
+        if (postagem_ == 0)
+            return;
+        if (!dm_.cdsEncerrante.retirar(postagem_, true)) {
+            verificarFila();  // completed meanwhile
+            return;
+        }
+        postagem_ = 0;
+        const QString prazo = QString::number(limites_.tempoVidaSegundos);
+        registrarRetirada(postado_, QStringLiteral("não concluído em %1 s").arg(prazo));
+        const quint64 n = std::exchange(dono_, 0);
+        if (Conexao* c = achar(n))
+            recusar(n, *c, QStringLiteral("Tempo esgotado: comando %1 nao concluido em %2 s").arg(postado_.COMANDO, prazo));
+        despachar();
+    }
+
+    static void registrarRetirada(const RegistroComando& r, const QString& motivo)
+    {
+        LogAutomacao::adicionar(QStringLiteral(" - Comando %1 do bico %2 retirado da fila: %3")
+                                    .arg(r.COMANDO, r.NRBICO.isEmpty() ? r.BICO : r.NRBICO, motivo));
     }
 
     void responder(quint64 n, Conexao& c)
@@ -453,17 +519,20 @@ private:
 
     Tdm& dm_;
     const LimitesComandos limites_;
+    const CapacidadeConcentrador capacidade_;
     const Descritor escuta_;
     std::shared_ptr<Caixa> caixa_ = std::make_shared<Caixa>();
     std::unique_ptr<QSocketNotifier> aceite_;
     std::unique_ptr<QTimer> varredura_;
     std::unique_ptr<QTimer> retomada_;
+    std::unique_ptr<QTimer> vida_;  // the lifetime of the command in the queue
     quint64 ultima_ = 0;
     std::unordered_map<quint64, std::unique_ptr<Conexao>> conexoes_;
     std::list<quint64> ociosas_;  // connections without a complete line, oldest first
     std::deque<quint64> espera_;  // connections whose command waits for the queue
     quint64 postagem_ = 0;        // identity of the command in the queue, 0 = none
     quint64 dono_ = 0;            // the connection waiting for it, 0 = nobody any more
+    RegistroComando postado_;     // what was posted
 };
 
 ServidorComandos::ServidorComandos(Tdm& dm, QObject* parent) : QObject(parent), dm_(dm) {}

@@ -13,6 +13,8 @@ struct LimitesComandos {
     int maximoConexoes = 100;      // MAXIMO_CONEXOES_COMANDO: open connections at once
     int tempoLinhaSegundos = 30;   // TEMPO_LINHA_COMANDO: to send a complete line
     double precoMaximo = 99.999;   // PRECO_MAXIMO: highest unit price a command may set
+    int tempoVidaSegundos = 60;    // TEMPO_VIDA_COMANDO: for a queued command to be completed
+    int concentrador = 0;          // CONCENTRADOR: the vendor index, for what it can carry out
 
     static LimitesComandos ler();
 };
@@ -21,7 +23,9 @@ struct LimitesComandos {
 // the poll cycle's adapter has executed it through the queue cdsEncerrante.
 // All connections are served without blocking on one thread of the server's own; only
 // a complete price command line gets a worker, for its nozzle lookup. Commands reach
-// the queue one at a time, in the order their lines were complete.
+// the queue one at a time, in the order their lines were complete. A command the
+// configured concentrator cannot carry out, or a price it would not get as a price, is
+// refused at once; one not completed within its lifetime leaves the queue.
 class ServidorComandos : public QObject {
     Q_OBJECT
 public:

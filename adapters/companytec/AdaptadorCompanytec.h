@@ -30,6 +30,7 @@ private:
     ResultadoPreco alterarPreco(const RegistroComando& r) override;
     QString alterarPrecoNivel(const RegistroComando& r, int nivel) override;
     void lerEncerrante(const RegistroComando& r, double& valor) override;
+    int fornecedor() const override { return IndiceConcentrador::COMPANYTEC; }
     // A fueling just read: its record and card, and whether the spool took it.
     struct Guardado {
         CompanytecAbast abast;

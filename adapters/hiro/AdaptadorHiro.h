@@ -33,6 +33,7 @@ private:
     ResultadoPreco alterarPreco(const RegistroComando& r) override;
     QString alterarPrecoNivel(const RegistroComando& r, int nivel) override;
     void lerEncerrante(const RegistroComando& r, double& valor) override;
+    int fornecedor() const override { return IndiceConcentrador::HIRO; }
 
     // The fueling read: the fueling waiting in the concentrator (nullptr: none), shown
     // on Memo1 with its validated date, and every value read.

@@ -36,7 +36,7 @@ private:
     ResultadoPreco alterarPreco(const RegistroComando& r) override;
     QString alterarPrecoNivel(const RegistroComando& r, int nivel) override;
     void lerEncerrante(const RegistroComando& r, double& valor) override;
-    bool temNiveis() const override { return false; }
+    int fornecedor() const override { return IndiceConcentrador::VLTECH; }
 
     // Up to six current-data reads, a wait after each failed one.
     void lerComTentativas(uint8_t canal, TEncerrantes& e);

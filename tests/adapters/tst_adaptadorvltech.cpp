@@ -246,6 +246,8 @@ private slots:
             p.comando(c, QStringLiteral("01"), 4.599, 3, QStringLiteral("1"));
             p.adaptador.ProcessarVLTech();
             QCOMPARE(p.dm.cdsEncerrante.registro()->PROCESSADO, "");
+            // Not taken by the cycle either, so the server can still withdraw it.
+            QVERIFY(p.dm.cdsEncerrante.retirar(p.registro().identidade));
         }
         QCOMPARE(diario("VL_MudarPrecoBomba"), QStringList{});
     }

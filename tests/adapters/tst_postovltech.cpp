@@ -112,6 +112,21 @@ private slots:
         QCOMPARE(p_.real(QStringLiteral("select valor_venda as v from produtos where id=1")), valorVenda);
     }
 
+    // The concentrator has no price levels: a level command is refused at once and never
+    // queued, so the totalizer reads sent after a client that left its level command behind
+    // are answered.
+    void nivelRecusado()
+    {
+        const int abandonado = conectarNativo(5088);
+        QVERIFY(abandonado >= 0);
+        ::send(abandonado, "|1|1|4,599|3|\r\n", 15, MSG_NOSIGNAL);
+        ::close(abandonado);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(enviarLinha(5088, "|E|05|\r\n", 40000).dados, QByteArray("234567,89\r\n"));
+        QCOMPARE(enviarLinha(5088, "|2|1|4,599|3|\r\n", 40000).dados,
+                 QByteArray("Comando recusado: o concentrador VLTECH nao executa o comando 2\r\n"));
+    }
+
     void encerramento()
     {
         p_.encerrar();

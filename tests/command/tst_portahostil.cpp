@@ -53,7 +53,7 @@ private slots:
         rest_.iniciar(gate, ApiUsuario, ApiSenha);
         QFile f(cenario());
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(QJsonObject{{"bicos", QJsonObject{{"01", QJsonObject{}},
+        f.write(QJsonDocument(QJsonObject{{"bicos", QJsonObject{{"01", QJsonObject{}}, {"02", QJsonObject{}},
                                                        {"05", QJsonObject{{"encerrante", 234567.89}}}}}})
                     .toJson());
         f.close();
@@ -103,15 +103,33 @@ private slots:
             ::close(s);
     }
 
-    // A price that is no price never reaches the concentrator or the price tables.
+    // A price that is no price at the concentrator never reaches it or the price tables.
+    void precoRecusado_data()
+    {
+        QTest::addColumn<QByteArray>("linha");
+        QTest::addColumn<QByteArray>("resposta");
+        const QByteArray teto = " nao e maior que zero e ate 99,999\r\n";
+        QTest::newRow("zero") << QByteArray("|P|1|0|3|\r\n") << "Preco recusado: 0" + teto;
+        QTest::newRow("zero nas casas") << QByteArray("|P|1|0,0001|3|\r\n")
+                                        << "Preco recusado: 0,0001 (0,000 com 3 casas)" + teto;
+        QTest::newRow("nivel zero nas casas") << QByteArray("|1|2|0,0004|3|\r\n")
+                                              << "Preco recusado: 0,0004 (0,000 com 3 casas)" + teto;
+        QTest::newRow("casas acima de 255") << QByteArray("|P|1|5,999|259|\r\n")
+                                            << QByteArray("Preco recusado: 259 casas decimais, fora de 0 a 255\r\n");
+        QTest::newRow("casas negativas") << QByteArray("|1|1|5,999|-253|\r\n")
+                                         << QByteArray("Preco recusado: -253 casas decimais, fora de 0 a 255\r\n");
+    }
     void precoRecusado()
     {
-        const Resposta r = enviarLinha(5088, "|P|1|0|3|\r\n", 40000);
-        QCOMPARE(r.dados, QByteArray("Preco recusado: 0 nao e maior que zero e ate 99,999\r\n"));
+        QFETCH(QByteArray, linha);
+        const Resposta r = enviarLinha(5088, linha, 40000);
+        QTEST(r.dados, "resposta");
         // The next real price command goes through, after the refused one.
         QCOMPARE(enviarMeiaConexao(5088, "|P|1|5,899|3|\r\n").dados, QByteArray("None\r\n"));
-        QVERIFY2(!diario().contains(QStringLiteral("preco=0 ")), qPrintable(diario()));
-        QVERIFY(diario().contains(QStringLiteral("SetPrice bico=01 preco=5.899 decimais=3 resultado=1")));
+        const QStringList precos = diario().split(QLatin1Char('\n')).filter(QStringLiteral(" preco="));
+        QVERIFY(!precos.isEmpty());
+        for (const QString& l : precos)
+            QVERIFY2(l.startsWith(QStringLiteral("SetPrice bico=01 preco=5.899 decimais=3 ")), qPrintable(l));
         QCOMPARE(valorVenda(), 5.899);
     }
 

@@ -6,6 +6,7 @@
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
 #include "tests/command/ClienteLinha.h"
+#include "tests/station/PostoTeste.h"
 
 #include <QNetworkInterface>
 #include <QTcpServer>
@@ -26,6 +27,35 @@ class TstServidorComandos : public QObject {
         dm.sqltemp.fechar();
         dm.sqltemp.definirSql(sql);
         dm.sqltemp.executar();
+    }
+
+    // Starts 'outro' on a free port with these ConfigGeral.ini [POSTO] settings, which a
+    // server reads at its activation only.
+    void ativarCom(ServidorComandos& outro, const QList<QPair<QString, int>>& ajustes)
+    {
+        ArquivoIni geral(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
+        for (const auto& [chave, valor] : ajustes)
+            geral.gravarInteiro(QStringLiteral("POSTO"), chave, valor);
+        outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QFile::remove(geral.caminho());
+    }
+
+    // The replies to these lines, each on its own connection, from a server of that
+    // concentrator with a thread playing its adapter; 'recebidos' is what it took.
+    QList<QByteArray> respostasDoConcentrador(int concentrador, const QList<QByteArray>& linhas,
+                                              std::vector<RegistroComando>& recebidos)
+    {
+        ServidorComandos outro(dm);
+        ativarCom(outro, {{QStringLiteral("CONCENTRADOR"), concentrador}});
+        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) {
+            r.ENCERRANTE = r.BICO.toInt();
+            r.RETORNO = QStringLiteral("ok");
+        });
+        QList<QByteArray> respostas;
+        for (const QByteArray& linha : linhas)
+            respostas << enviarLinha(outro.porta(), linha).dados;
+        recebidos = adaptador.recebidos();
+        return respostas;
     }
 
 private slots:
@@ -102,7 +132,8 @@ private slots:
         p("nivel 2, tabela aparada", "|2|005|6,1|3|\n", "ok", "2", "05", "005", 6.1, 3, "3", "ok\r\n");
         p("quatro digitos", "|P|1234|1,0|0|\n", "ok", "P", "04", "1234", 1.0, 0, "", "ok\r\n");
         p("bico ausente", "|P|99|5,899|3|\n", "falhou", "P", "", "99", 5.899, 3, "", "falhou\r\n");
-        p("decimais em 8 bits", "|P|1|5,899|259|\n", "ok", "P", "01", "1", 5.899, 3, "", "ok\r\n");
+        p("255 casas", "|P|1|5,899|255|\n", "ok", "P", "01", "1", 5.899, 255, "", "ok\r\n");
+        p("meio milesimo sobe", "|P|1|0,0005|3|\n", "ok", "P", "01", "1", 0.0005, 3, "", "ok\r\n");
         p("retorno fora do ASCII", "|P|1|5,899|3|\n", "Preço não alterado", "P", "01", "1", 5.899, 3, "",
           "Pre?o n?o alterado\r\n");
     }
@@ -268,36 +299,119 @@ private slots:
         QTEST(r.dados, "resposta");
     }
 
-    // A price that converts but is no price is refused with a reply and never queued.
+    // A price that converts but is no price at the concentrator is refused with a reply
+    // and never queued: zero or above the ceiling as sent or at the decimals the
+    // concentrator keeps, or decimals it does not take.
     void precoRecusado_data()
     {
+        QTest::addColumn<int>("concentrador");
         QTest::addColumn<QByteArray>("linha");
         QTest::addColumn<QByteArray>("resposta");
         const auto recusa = [](const QByteArray& preco, const char* teto = "99,999") {
             return "Preco recusado: " + preco + " nao e maior que zero e ate " + teto + "\r\n";
         };
-        QTest::newRow("zero") << QByteArray("|P|1|0|3|\n") << recusa("0");
-        QTest::newRow("zero com virgula") << QByteArray("|1|1|0,000|3|\n") << recusa("0,000");
-        QTest::newRow("negativo") << QByteArray("|P|1|-5,5|3|\n") << recusa("-5,5");
-        QTest::newRow("1e308") << QByteArray("|2|1|1e308|3|\n") << recusa("1e308");
-        QTest::newRow("10^20") << QByteArray("|P|1|100000000000000000000|3|\n") << recusa("100000000000000000000");
-        QTest::newRow("acima do teto") << QByteArray("|P|1|99,9991|3|\n") << recusa("99,9991");
+        const auto casas = [](const QByteArray& n, const char* faixa) {
+            return "Preco recusado: " + n + " casas decimais, fora de " + faixa + "\r\n";
+        };
+        QTest::newRow("zero") << 0 << QByteArray("|P|1|0|3|\n") << recusa("0");
+        QTest::newRow("zero com virgula") << 0 << QByteArray("|1|1|0,000|3|\n") << recusa("0,000");
+        QTest::newRow("negativo") << 0 << QByteArray("|P|1|-5,5|3|\n") << recusa("-5,5");
+        QTest::newRow("1e308") << 0 << QByteArray("|2|1|1e308|3|\n") << recusa("1e308");
+        QTest::newRow("10^20") << 0 << QByteArray("|P|1|100000000000000000000|3|\n") << recusa("100000000000000000000");
+        QTest::newRow("acima do teto") << 0 << QByteArray("|P|1|99,9991|3|\n") << recusa("99,9991");
+        QTest::newRow("zero nas casas") << 0 << QByteArray("|P|1|0,0001|3|\n") << recusa("0,0001 (0,000 com 3 casas)");
+        QTest::newRow("nivel zero nas casas") << 0 << QByteArray("|1|2|0,0004|3|\n")
+                                              << recusa("0,0004 (0,000 com 3 casas)");
+        QTest::newRow("zero sem casas") << 0 << QByteArray("|P|1|0,4|0|\n") << recusa("0,4 (0 com 0 casas)");
+        QTest::newRow("teto nas casas") << 0 << QByteArray("|P|1|99,9989|2|\n") << recusa("99,9989 (100,00 com 2 casas)");
+        QTest::newRow("VLTech em milesimos") << 4 << QByteArray("|P|1|0,0004|9|\n") << recusa("0,0004 (0,000 com 3 casas)");
+        QTest::newRow("259 casas") << 0 << QByteArray("|P|1|5,899|259|\n") << casas("259", "0 a 255");
+        QTest::newRow("-253 casas") << 0 << QByteArray("|1|1|5,899|-253|\n") << casas("-253", "0 a 255");
+        QTest::newRow("VLTech 256 casas") << 4 << QByteArray("|P|1|5,899|256|\n") << casas("256", "0 a 255");
+        QTest::newRow("Hiro sem casas") << 3 << QByteArray("|P|1|5,899|0|\n") << casas("0", "1 a 4");
+        QTest::newRow("Hiro 5 casas") << 3 << QByteArray("|2|1|5,899|5|\n") << casas("5", "1 a 4");
     }
     void precoRecusado()
     {
+        QFETCH(int, concentrador);
         QFETCH(QByteArray, linha);
         std::vector<RegistroComando> recebidos;
-        {
-            ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.RETORNO = QStringLiteral("ok"); });
-            const Resposta r = enviarLinha(porta, linha);
-            QVERIFY(r.fechou);
-            QTEST(r.dados, "resposta");
-            // The port is still in order: the ceiling itself is a price.
-            QCOMPARE(enviarLinha(porta, "|P|1|99,999|3|\n").dados, QByteArray("ok\r\n"));
-            recebidos = adaptador.recebidos();
-        }
+        // The port is still in order afterwards: the ceiling itself is a price.
+        const QList<QByteArray> r = respostasDoConcentrador(concentrador, {linha, "|P|1|99,999|3|\n"}, recebidos);
+        QTEST(r[0], "resposta");
+        QCOMPARE(r[1], QByteArray("ok\r\n"));
         QCOMPARE(recebidos.size(), size_t(1));
         QCOMPARE(recebidos.front().PRECO, 99.999);
+    }
+
+    // What the configured concentrator cannot carry out is answered at once and never
+    // queued; what it can goes to the queue.
+    void comandoDoConcentrador_data()
+    {
+        QTest::addColumn<int>("concentrador");
+        QTest::addColumn<QByteArray>("linha");
+        QTest::addColumn<QByteArray>("resposta");
+        const auto recusa = [](const char* nome, const char* comando) {
+            return QByteArray("Comando recusado: o concentrador ") + nome + " nao executa o comando " + comando + "\r\n";
+        };
+        QTest::newRow("VLTech nivel 1") << 4 << QByteArray("|1|1|4,599|3|\n") << recusa("VLTECH", "1");
+        QTest::newRow("VLTech nivel 2") << 4 << QByteArray("|2|1|4,599|3|\n") << recusa("VLTECH", "2");
+        QTest::newRow("VLTech preco, casas sem uso") << 4 << QByteArray("|P|1|4,599|0|\n") << QByteArray("ok\r\n");
+        QTest::newRow("VLTech encerrante") << 4 << QByteArray("|E|7|\n") << QByteArray("7\r\n");
+        QTest::newRow("Hiro nivel, 4 casas") << 3 << QByteArray("|2|1|4,5999|4|\n") << QByteArray("ok\r\n");
+        QTest::newRow("Hiro preco, 1 casa") << 3 << QByteArray("|P|1|4,5|1|\n") << QByteArray("ok\r\n");
+        QTest::newRow("Companytec nivel") << 0 << QByteArray("|1|1|4,599|3|\n") << QByteArray("ok\r\n");
+        QTest::newRow("EZTech encerrante") << 1 << QByteArray("|E|7|\n") << recusa("EZTECH", "E");
+        QTest::newRow("VWTech preco") << 2 << QByteArray("|P|1|4,599|3|\n") << recusa("VWTECH", "P");
+        QTest::newRow("fora da lista") << 9 << QByteArray("|E|7|\n") << recusa("9", "E");
+    }
+    void comandoDoConcentrador()
+    {
+        QFETCH(int, concentrador);
+        QFETCH(QByteArray, linha);
+        QFETCH(QByteArray, resposta);
+        std::vector<RegistroComando> recebidos;
+        QCOMPARE(respostasDoConcentrador(concentrador, {linha}, recebidos), QList<QByteArray>{resposta});
+        QCOMPARE(recebidos.size(), size_t(resposta.startsWith("Comando recusado") ? 0 : 1));
+    }
+
+    // A command not completed within its lifetime leaves the queue with a time-out reply
+    // and one log line, whether a cycle never took it or took it and never finished; the
+    // command behind it runs, and a late result of the withdrawn one lands nowhere.
+    void vidaDoComando_data()
+    {
+        QTest::addColumn<bool>("tomado");
+        QTest::newRow("nenhum ciclo o tomou") << false;
+        QTest::newRow("o ciclo nao o concluiu") << true;
+    }
+    void vidaDoComando()
+    {
+        QFETCH(bool, tomado);
+        QFile::remove(LogAutomacao::caminho());
+        ServidorComandos outro(dm);
+        ativarCom(outro, {{QStringLiteral("TEMPO_VIDA_COMANDO"), 2}});
+        std::vector<Resposta> respostas(2);
+        std::vector<std::unique_ptr<QThread>> clientes;
+        for (int i = 0; i < 2; ++i) {
+            clientes.emplace_back(QThread::create([&outro, i, &respostas] {
+                respostas[i] = enviarLinha(outro.porta(), QStringLiteral("|E|%1|\n").arg(i + 1).toLatin1());
+            }));
+            clientes.back()->start();
+            QTRY_VERIFY(dm.cdsEncerrante.registro());  // the first one is queued before the second is sent
+        }
+        std::optional<RegistroComando> antigo;
+        if (tomado)
+            antigo = dm.cdsEncerrante.pendente();
+        QVERIFY(clientes[0]->wait());
+        QCOMPARE(respostas[0].dados, QByteArray("Tempo esgotado: comando E nao concluido em 2 s\r\n"));
+        QTRY_COMPARE(dm.cdsEncerrante.registro()->BICO, QStringLiteral("2"));
+        if (antigo)
+            dm.cdsEncerrante.concluir(*antigo, [](RegistroComando& r) { r.ENCERRANTE = 111; });
+        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
+        QVERIFY(clientes[1]->wait());
+        QCOMPARE(respostas[1].dados, QByteArray("2\r\n"));
+        QCOMPARE(adaptador.recebidos().size(), size_t(1));  // no cycle runs the withdrawn one later
+        QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8(" - Comando E do bico 1 retirado da fila: não concluído em 2 s")});
     }
 
     // An adapter still busy with a command the queue no longer holds (the service was
@@ -362,12 +476,8 @@ private slots:
     // longest makes room), the time-out closes them, and a real client is served all along.
     void conexoesOciosas()
     {
-        ArquivoIni geral(PastaPosto::arquivo(QStringLiteral("ConfigGeral.ini")));
-        geral.gravarInteiro(QStringLiteral("POSTO"), QStringLiteral("MAXIMO_CONEXOES_COMANDO"), 20);
-        geral.gravarInteiro(QStringLiteral("POSTO"), QStringLiteral("TEMPO_LINHA_COMANDO"), 3);
         ServidorComandos outro(dm);
-        outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        QFile::remove(geral.caminho());
+        ativarCom(outro, {{QStringLiteral("MAXIMO_CONEXOES_COMANDO"), 20}, {QStringLiteral("TEMPO_LINHA_COMANDO"), 3}});
 
         const int threadsAntes = threadsDoProcesso(QCoreApplication::applicationPid());
         std::vector<int> ociosas;
