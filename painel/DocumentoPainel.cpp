@@ -21,8 +21,7 @@ QJsonObject comando(const EstadoPainel::Comando& c)
     return {{"comando", c.COMANDO},     {"bico", c.NRBICO},
             {"preco", c.PRECO},         {"encerrante", c.ENCERRANTE},
             {"retorno", c.RETORNO},     {"postado", dataHora(c.postado)},
-            {"concluido", dataHora(c.concluido)},
-            {"idadeSegundos", c.postado.isValid() ? double(c.postado.secsTo(QDateTime::currentDateTime())) : 0.0}};
+            {"concluido", dataHora(c.concluido)}};
 }
 
 QJsonArray guardados(const QList<EstadoPainel::Guardado>& lista)
@@ -143,14 +142,13 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
 
     QJsonArray rastro;
     for (const RastroChamadas::Chamada& c : chamadas)
-        rastro.append(QJsonObject{{"quando", c.quando.toString(Qt::ISODateWithMs)},
+        rastro.append(QJsonObject{{"quando", double(c.quando)},
                                   {"chamada", c.nome},
                                   {"argumentos", c.argumentos},
                                   {"resultado", c.resultado},
                                   {"duracaoMs", double(c.duracaoUs) / 1000.0}});
 
-    return {{"geradoEm", dataHora(QDateTime::currentDateTime())},
-            {"servico", servico},
+    return {{"servico", servico},
             {"bicos", bicos},
             {"abastecimentos", abastecimentos},
             {"pendentes", guardados(e.pendentes)},
@@ -160,6 +158,12 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
             {"log", QJsonArray::fromStringList(log)},
             {"hoje", hoje},
             {"chamadas", rastro}};
+}
+
+QByteArray DocumentoPainel::comCarimbo(const QByteArray& documento)
+{
+    const QByteArray carimbo = "{\"geradoEm\":\"" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '"';
+    return documento.size() > 2 ? carimbo + ',' + documento.mid(1) : carimbo + '}';
 }
 
 QByteArray DocumentoPainel::metricas(const EstadoPainel& e)

@@ -16,7 +16,11 @@ QString classeStatus(const QString& palavra);
 // The last 'maximo' lines of a log file, newest first.
 QStringList ultimasLinhas(const QString& arquivo, int maximo);
 
+// The state as JSON, without the moment it is sent ("geradoEm", see comCarimbo), so
+// that a document made once serves every request until something changes.
 QJsonObject json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas, const QStringList& log);
+// The compact JSON object 'documento' with "geradoEm" (now, local time) put first.
+QByteArray comCarimbo(const QByteArray& documento);
 
 // The figures in the Prometheus text format.
 QByteArray metricas(const EstadoPainel& e);

@@ -17,6 +17,7 @@ void RastroChamadas::registrar(Chamada chamada)
 {
     std::lock_guard lk(trava_);
     chamadas_.push_back(std::move(chamada));
+    ++geracao_;
     while (chamadas_.size() > size_t(Capacidade))
         chamadas_.pop_front();
 }
@@ -25,4 +26,10 @@ QList<RastroChamadas::Chamada> RastroChamadas::ultimas() const
 {
     std::lock_guard lk(trava_);
     return QList<Chamada>(chamadas_.rbegin(), chamadas_.rend());
+}
+
+quint64 RastroChamadas::geracao() const
+{
+    std::lock_guard lk(trava_);
+    return geracao_;
 }

@@ -19,7 +19,7 @@ public:
     static constexpr int Capacidade = 200;
 
     struct Chamada {
-        QDateTime quando;
+        qint64 quando = 0;   // ms since the epoch (cheap to take in a cycle)
         QString nome;
         QString argumentos;
         QString resultado;
@@ -31,13 +31,14 @@ public:
 
     void registrar(Chamada chamada);
     QList<Chamada> ultimas() const;   // newest first
+    quint64 geracao() const;          // grows with every call recorded
 
     // Runs 'chamada' (the library call itself), records it with its arguments and result
     // and gives its result. An error it raises is recorded and passes through.
     template <class F, class... A>
     static auto rastrear(const char* nome, F&& chamada, const A&... argumentos)
     {
-        Chamada c{QDateTime::currentDateTime(), QString::fromLatin1(nome), juntar({texto(argumentos)...}), {}, 0};
+        Chamada c{QDateTime::currentMSecsSinceEpoch(), QString::fromLatin1(nome), juntar({texto(argumentos)...}), {}, 0};
         QElapsedTimer t;
         t.start();
         try {
@@ -83,4 +84,5 @@ private:
 
     mutable std::mutex trava_;
     std::deque<Chamada> chamadas_;
+    quint64 geracao_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "painel/QuadroPainel.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -160,12 +161,32 @@ void ServidorPainel::run()
     servidor.route("/painel.js", Metodo::Get, [&](const QHttpServerRequest& req) {
         return servir(req, "text/javascript; charset=utf-8", [&] { return js; });
     });
+    // The document is made again only when the cycle published, a call was traced or
+    // the log grew; a page polling between cycles costs almost nothing.
+    struct {
+        std::shared_ptr<const EstadoPainel> estado;
+        quint64 geracao = 0;
+        qint64 tamanhoLog = -1;
+        QStringList log;
+        QByteArray documento;
+    } feito;
     servidor.route("/estado.json", Metodo::Get, [&](const QHttpServerRequest& req) {
         return servir(req, "application/json", [&] {
             const auto estado = quadro_.atual();
-            return QJsonDocument(DocumentoPainel::json(*estado, RastroChamadas::doProcesso().ultimas(),
-                                                       DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), LinhasLog)))
-                .toJson(QJsonDocument::Compact);
+            const quint64 geracao = RastroChamadas::doProcesso().geracao();
+            const qint64 tamanhoLog = QFileInfo(LogAutomacao::caminho()).size();   // the log only grows
+            if (tamanhoLog != feito.tamanhoLog) {
+                feito.tamanhoLog = tamanhoLog;
+                feito.log = DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), LinhasLog);
+                feito.documento.clear();
+            }
+            if (estado != feito.estado || geracao != feito.geracao || feito.documento.isEmpty()) {
+                feito.estado = estado;
+                feito.geracao = geracao;
+                feito.documento = QJsonDocument(DocumentoPainel::json(*estado, RastroChamadas::doProcesso().ultimas(), feito.log))
+                                      .toJson(QJsonDocument::Compact);
+            }
+            return DocumentoPainel::comCarimbo(feito.documento);
         });
     });
     servidor.route("/metrics", Metodo::Get, [&](const QHttpServerRequest& req) {

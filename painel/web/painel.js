@@ -135,7 +135,8 @@ function mostrar(e) {
     celula(tr, q.id); celula(tr, dataHora(q.quando)); celula(tr, q.motivo); celula(tr, q.textoBruto);
   });
   linhas('aguardando', e.comandos.aguardando, (tr, c) => {
-    celula(tr, c.comando); celula(tr, c.bico); celula(tr, numero(c.preco, 3), 'num'); celula(tr, `${c.idadeSegundos} s`, 'num');
+    const idade = Math.max(0, Math.round((new Date(e.geradoEm) - new Date(c.postado)) / 1000));
+    celula(tr, c.comando); celula(tr, c.bico); celula(tr, numero(c.preco, 3), 'num'); celula(tr, `${idade} s`, 'num');
   });
   linhas('concluidos', e.comandos.concluidos, (tr, c) => {
     celula(tr, dataHora(c.concluido)); celula(tr, c.comando); celula(tr, c.bico);
