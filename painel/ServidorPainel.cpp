@@ -113,6 +113,7 @@ ServidorPainel::ServidorPainel(const QuadroPainel& quadro, ConfiguracaoPainel co
     : quadro_(quadro), configuracao_(std::move(configuracao))
 {
     iniciarRecursos();
+    setObjectName(QStringLiteral("painel"));   // the thread's name in the system's tools
 }
 
 ServidorPainel::~ServidorPainel()

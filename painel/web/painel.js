@@ -1,4 +1,4 @@
-// The status page: reads estado.json every second and redraws every part. Every value
+// The status page: reads estado.json every two seconds (a poll cycle) and redraws every part. Every value
 // reaches the page as text (textContent), never as markup.
 'use strict';
 
@@ -168,7 +168,7 @@ async function atualizar() {
   } catch (erro) {
     texto('atualizado', `sem resposta do serviço (${erro.message})`);
   }
-  setTimeout(atualizar, 1000);
+  setTimeout(atualizar, 2000);
 }
 
 document.getElementById('filtro').addEventListener('input', log);
