@@ -12,6 +12,8 @@
 #include "base/LogTela.h"
 #include "base/PastaPosto.h"
 #include "base/Plataforma.h"
+#include "painel/ConfiguracaoPainel.h"
+#include "painel/PainelStatus.h"
 #include "station/PrecoProduto.h"
 #include "station/uDM.h"
 #include "update/udmAtualiza.h"
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -44,9 +47,9 @@ void traduzirExcecaoEstruturada(unsigned int codigo, struct _EXCEPTION_POINTERS*
 }
 #endif
 
-// --definir-senha: the password comes on standard input, so it never shows in the
-// process list or the shell history.
-int definirSenha()
+// --definir-senha, --definir-senha-painel: the password comes on standard input, so
+// it never shows in the process list or the shell history.
+int definirSenha(const std::function<void(const QString&)>& gravar, const char* feito)
 {
     std::string linha;
     std::getline(std::cin, linha);
@@ -57,12 +60,12 @@ int definirSenha()
         return 1;
     }
     try {
-        SenhaConfiguracao::definir(QString::fromStdString(linha));
+        gravar(QString::fromStdString(linha));
     } catch (const Erro& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::puts("Senha de configuração definida.");
+    std::puts(feito);
     return 0;
 }
 
@@ -117,7 +120,10 @@ int main(int argc, char* argv[])
         QStringLiteral("Rodando sob um supervisor (scripts/iniciar.sh, systemd): depois de instalar uma "
                        "atualização termina com o código 75 para ser iniciado de novo."));
     opcoes.addOption(pasta);
+    const QCommandLineOption senhaPainel(QStringLiteral("definir-senha-painel"),
+        QStringLiteral("Lê a senha do painel de status da entrada padrão, grava seu hash e termina."));
     opcoes.addOption(senha);
+    opcoes.addOption(senhaPainel);
     opcoes.addOption(atualizar);
     opcoes.addOption(reinicio);
     opcoes.addOption(supervisionado);
@@ -132,7 +138,9 @@ int main(int argc, char* argv[])
         PastaPosto::definir(dir);
     }
     if (opcoes.isSet(senha))
-        return definirSenha();
+        return definirSenha(&SenhaConfiguracao::definir, "Senha de configuração definida.");
+    if (opcoes.isSet(senhaPainel))
+        return definirSenha(&ConfiguracaoPainel::definirSenha, "Senha do painel de status definida.");
 
     // With a display or without, SIGINT/SIGTERM stop the service in order.
     new EncerramentoPorSinal(&app);
@@ -161,6 +169,8 @@ int main(int argc, char* argv[])
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
     form.adaptadores[4] = std::make_unique<AdaptadorVLTech>(
         form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
+    PainelStatus painel(dm);
+    form.painel = &painel;
     TdmAtualiza dmAtualiza(dm);
     form.dmAtualiza = &dmAtualiza;
     form.atualizarSemPerguntar = opcoes.isSet(atualizar);

@@ -24,15 +24,26 @@ void iniciarSodium()
 
 }
 
-void SenhaConfiguracao::definir(const QString& senha)
+QString SenhaConfiguracao::hash(const QString& senha)
 {
     iniciarSodium();
     const QByteArray bytes = senha.toUtf8();
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    char gerado[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(gerado, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw Erro(QStringLiteral("Memória insuficiente para gerar o hash da senha"));
-    configGeral().gravarTexto(secao, chave, QString::fromLatin1(hash));
+    return QString::fromLatin1(gerado);
+}
+
+bool SenhaConfiguracao::confere(const QByteArray& hash, const QByteArray& texto)
+{
+    iniciarSodium();
+    return crypto_pwhash_str_verify(hash.constData(), texto.constData(), quint64(texto.size())) == 0;
+}
+
+void SenhaConfiguracao::definir(const QString& senha)
+{
+    configGeral().gravarTexto(secao, chave, hash(senha));
 }
 
 SenhaConfiguracao::Verificacao SenhaConfiguracao::verificar(const QString& digitada)
@@ -40,11 +51,7 @@ SenhaConfiguracao::Verificacao SenhaConfiguracao::verificar(const QString& digit
     const QByteArray hash = configGeral().lerTexto(secao, chave).toLatin1();
     if (hash.isEmpty())
         return Verificacao::NaoDefinida;
-    iniciarSodium();
-    const QByteArray bytes = digitada.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0
-        ? Verificacao::Correta
-        : Verificacao::Incorreta;
+    return confere(hash, digitada.toUtf8()) ? Verificacao::Correta : Verificacao::Incorreta;
 }
 
 QString SenhaConfiguracao::dica()

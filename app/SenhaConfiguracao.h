@@ -14,4 +14,9 @@ Verificacao verificar(const QString& digitada);
 // The hint shown on the password prompt ("SEGURANCA", "DICA_SENHA").
 QString dica();
 
+// The crypto_pwhash_str hash of a password; raises Erro when it cannot be made.
+QString hash(const QString& senha);
+// Whether the text matches the hash exactly.
+bool confere(const QByteArray& hash, const QByteArray& texto);
+
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class LogTela;
+class PainelStatus;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -43,6 +44,8 @@ public:
     bool supervisionado = false;
     // Exit code that asks a supervisor for a restart (an update was installed).
     static constexpr int CodigoReiniciar = 75;
+    // The status page, told of the service's start and stop and of each tick (none: no page).
+    PainelStatus* painel = nullptr;
 
     // Top bar
     QWidget* pnlTopo = nullptr;

@@ -23,6 +23,7 @@ std::optional<RegistroComando> FilaComandos::pendente(const std::function<bool(c
 
 void FilaComandos::concluir(const RegistroComando& lido, const std::function<void(RegistroComando&)>& editar)
 {
+    RegistroComando concluido;
     {
         std::lock_guard lk(trava_);
         if (!registro_ || registro_->identidade != lido.identidade || !registro_->PROCESSADO.isEmpty())
@@ -30,8 +31,11 @@ void FilaComandos::concluir(const RegistroComando& lido, const std::function<voi
         editar(*registro_);
         registro_->PROCESSADO = QStringLiteral("P");
         cortar(*registro_);
+        concluido = *registro_;
     }
     std::lock_guard lk(travaAviso_);
+    if (observador_)
+        observador_(concluido);
     if (aviso_)
         aviso_();
 }
@@ -42,6 +46,7 @@ quint64 FilaComandos::postar(RegistroComando registro)
     cortar(registro);
     std::lock_guard lk(trava_);
     registro.identidade = ++ultima_;
+    registro.postado = QDateTime::currentDateTime();
     registro_ = std::move(registro);
     tomado_ = false;
     return ultima_;
@@ -71,6 +76,12 @@ void FilaComandos::aoConcluir(std::function<void()> aviso)
 {
     std::lock_guard lk(travaAviso_);
     aviso_ = std::move(aviso);
+}
+
+void FilaComandos::observarConclusao(std::function<void(const RegistroComando&)> observador)
+{
+    std::lock_guard lk(travaAviso_);
+    observador_ = std::move(observador);
 }
 
 std::optional<RegistroComando> FilaComandos::registro() const

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,7 @@ struct RegistroComando {
     QString TABELA_PRECO;   // 10: the nozzle's price table (empty = product price)
     QString NRBICO;         // 10: the nozzle as the station numbers it
     quint64 identidade = 0; // set by postar: which posting this record is
+    QDateTime postado;      // set by postar: when
 };
 
 // The in-memory command queue cdsEncerrante: at most one record, shared by the
@@ -47,6 +49,9 @@ public:
     // Called, on the adapter's thread and without the queue lock, after each concluir
     // that completed a record. Empty to stop.
     void aoConcluir(std::function<void()> aviso);
+    // Gets a copy of every record concluir completed, on the adapter's thread and
+    // without the queue lock (the status page's history). Empty to stop.
+    void observarConclusao(std::function<void(const RegistroComando&)> observador);
 
     // --- both ---
     std::optional<RegistroComando> registro() const;  // the record as it stands
@@ -59,4 +64,5 @@ private:
     quint64 ultima_ = 0;
     std::mutex travaAviso_;  // held while the notice runs, so clearing it waits for it
     std::function<void()> aviso_;
+    std::function<void(const RegistroComando&)> observador_;   // under travaAviso_
 };

@@ -18,6 +18,8 @@ public:
     void falhou(const QString& linha);
     // The fault is over: one line says so, and the next fault is written again.
     void normalizou();
+    // The cause line of the fault going on; empty when none.
+    const QString& atual() const { return atual_; }
 
     // The cause line of a settings file that exists but could not be read (a missing
     // file is no fault: it reads as defaults); empty when it was read.

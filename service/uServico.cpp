@@ -9,11 +9,13 @@
 #include "base/PastaPosto.h"
 #include "base/Regional.h"
 #include "base/Temporizador.h"
+#include "painel/PainelStatus.h"
 #include "station/uDM.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +158,8 @@ void TForm1::iniciarServico()
         if (temAdaptador(vendedor))
             prepararAdaptador(vendedor);
 
+        if (painel)
+            painel->servicoIniciado(*this);
         pcPrincipal->setTabVisible(pcPrincipal->indexOf(tabLog), true);
         btnConfigurar->setEnabled(false);
         btnIniciar->setText(QStringLiteral("Parar"));
@@ -253,6 +257,8 @@ void TForm1::pararServico()
         dm.Conexao.desconectar();
     }
     logStatus->adicionarComHora(QStringLiteral(" - Serviço do Posto Parado..."), LogTela::Vermelho);
+    if (painel)
+        painel->servicoParado(*this);
     pcPrincipal->setTabVisible(pcPrincipal->indexOf(tabLog), false);
     btnConfigurar->setEnabled(true);
     btnIniciar->setText(Iniciar);
@@ -261,6 +267,13 @@ void TForm1::pararServico()
 
 void TForm1::Timer1Timer()
 {
+    QElapsedTimer duracao;
+    duracao.start();
+    // The status page gets the tick's outcome, whatever it was.
+    const auto publicar = qScopeGuard([&] {
+        if (painel)
+            painel->cicloConcluido(*this, vBancoAtivo, duracao.nsecsElapsed());
+    });
     VerificarConexao(QStringLiteral("A"));
     if (vBancoAtivo) {
         // No tick may fire while the cycle runs; the next one is counted from its end.

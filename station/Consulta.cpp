@@ -180,27 +180,9 @@ bool Consulta::vazia() const { return !linha_; }
 
 void Consulta::abrir()
 {
-    fechar();
-    const QString sql = conexao_.traduzir(sql_);
-    Ligacoes lig(conexao_, parametros_);
-    try {
-        soci::row r;
-        soci::statement st(conexao_.sessao());
-        st.exchange(soci::into(r));
-        lig.ligar(st, sql);
-        st.alloc();
-        conexao_.prepararComando(st);
-        st.prepare(sql.toStdString());
-        st.define_and_bind();
-        if (st.execute(true)) {
-            std::map<QString, QVariant> linha;
-            for (std::size_t i = 0; i < r.size(); ++i)
-                linha[QString::fromStdString(r.get_properties(i).get_name()).toUpper()] = valorDaColuna(r, i, lig);
-            linha_ = std::move(linha);
-        }
-    } catch (const soci::soci_error& e) {
-        falhar(e);
-    }
+    const QList<QVariantMap> primeira = linhas(1);
+    if (!primeira.isEmpty())
+        linha_ = primeira.first().toStdMap();
     aberta_ = true;
 }
 
@@ -220,6 +202,33 @@ void Consulta::executar()
     } catch (const soci::soci_error& e) {
         falhar(e);
     }
+}
+
+QList<QVariantMap> Consulta::linhas(int maximo)
+{
+    fechar();
+    const QString sql = conexao_.traduzir(sql_);
+    Ligacoes lig(conexao_, parametros_);
+    QList<QVariantMap> todas;
+    try {
+        soci::row r;
+        soci::statement st(conexao_.sessao());
+        st.exchange(soci::into(r));
+        lig.ligar(st, sql);
+        st.alloc();
+        conexao_.prepararComando(st);
+        st.prepare(sql.toStdString());
+        st.define_and_bind();
+        for (bool ha = st.execute(true); ha && todas.size() < maximo; ha = st.fetch()) {
+            QVariantMap linha;
+            for (std::size_t i = 0; i < r.size(); ++i)
+                linha[QString::fromStdString(r.get_properties(i).get_name()).toUpper()] = valorDaColuna(r, i, lig);
+            todas.append(std::move(linha));
+        }
+    } catch (const soci::soci_error& e) {
+        falhar(e);
+    }
+    return todas;
 }
 
 QVariant Consulta::campo(const QString& coluna) const

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -37,6 +38,9 @@ public:
     void abrir();
     // Runs a statement that returns no rows. Raises Erro on a database error.
     void executar();
+    // Runs the select and gives its first 'maximo' rows (upper-case column -> value),
+    // keeping none. Raises Erro on a database error.
+    QList<QVariantMap> linhas(int maximo);
 
     bool aberta() const { return aberta_; }
     bool vazia() const;  // no row (or not open)

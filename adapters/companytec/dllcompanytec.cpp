@@ -2,6 +2,7 @@
 
 #include "base/CodigoPagina.h"
 #include "base/Erro.h"
+#include "painel/RastroChamadas.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,6 +65,11 @@ CompanytecAbast CompanytecAbast::ler(const uint8_t* registro)
     return lerAbast(registro, {120, 128, 136, 137});
 }
 
+QString CompanytecAbast::rastro() const
+{
+    return QStringLiteral("Canal=%1 registro=%2 st_full=%3").arg(Canal).arg(registro).arg(st_full);
+}
+
 QByteArray CompanytecAbast::guardado(const QString& cartao) const
 {
     // 64-bit integers as text: a JSON number holds only 53 bits exactly.
@@ -116,6 +122,11 @@ CompanytecAbastFid CompanytecAbastFid::ler(const uint8_t* registro)
     return f;
 }
 
+QString CompanytecAbastFid::rastro() const
+{
+    return abast.rastro();   // the attendant's card stays out of sight
+}
+
 void CompanytecAbastFid::copiarPara(CompanytecAbast& plano, QString& cartao) const
 {
     plano = abast;
@@ -155,73 +166,81 @@ F DllCompanytec::funcao(const char* nome)
 
 uint8_t DllCompanytec::InicializaSerial(uint8_t porta)
 {
-    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(uint8_t)>("InicializaSerial")(porta);
+    return RastroChamadas::rastrear("InicializaSerial", [&] { return funcao<uint8_t (COMPANYTEC_CHAMADA*)(uint8_t)>("InicializaSerial")(porta); }, porta);
 }
 
 uint8_t DllCompanytec::Comunica()
 {
-    return funcao<uint8_t (COMPANYTEC_CHAMADA*)()>("Comunica")();
+    return RastroChamadas::rastrear("Comunica", [&] { return funcao<uint8_t (COMPANYTEC_CHAMADA*)()>("Comunica")(); });
 }
 
 int32_t DllCompanytec::FechaSerial()
 {
-    return funcao<int32_t (COMPANYTEC_CHAMADA*)()>("FechaSerial")();
+    return RastroChamadas::rastrear("FechaSerial", [&] { return funcao<int32_t (COMPANYTEC_CHAMADA*)()>("FechaSerial")(); });
 }
 
 uint8_t DllCompanytec::InicializaSocket(const QString& ip)
 {
     const QByteArray texto = CodigoPagina::codificar(ip);
-    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*)>("InicializaSocket")(texto.constData());
+    return RastroChamadas::rastrear("InicializaSocket", [&] { return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*)>("InicializaSocket")(texto.constData()); }, ip);
 }
 
 void DllCompanytec::FechaSocket()
 {
-    funcao<void (COMPANYTEC_CHAMADA*)()>("FechaSocket")();
+    RastroChamadas::rastrear("FechaSocket", [&] { funcao<void (COMPANYTEC_CHAMADA*)()>("FechaSocket")(); });
 }
 
 uint8_t DllCompanytec::C_SetClock(const QByteArray& modo)
 {
-    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*)>("C_SetClock")(modo.constData());
+    return RastroChamadas::rastrear("C_SetClock", [&] { return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*)>("C_SetClock")(modo.constData()); }, modo);
 }
 
 uint8_t DllCompanytec::SetPrice(uint8_t bico, double preco, int32_t decimais)
 {
-    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(uint8_t, double, int32_t)>("SetPrice")(bico, preco, decimais);
+    return RastroChamadas::rastrear("SetPrice", [&] { return funcao<uint8_t (COMPANYTEC_CHAMADA*)(uint8_t, double, int32_t)>("SetPrice")(bico, preco, decimais); }, bico, preco, decimais);
 }
 
 uint8_t DllCompanytec::AlteraPrecoNivel(const QString& bico, double preco, int32_t decimais, int32_t nivel)
 {
     const QByteArray texto = CodigoPagina::codificar(bico);
-    return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*, double, int32_t, int32_t)>("AlteraPrecoNivel")(
-        texto.constData(), preco, decimais, nivel);
+    return RastroChamadas::rastrear("AlteraPrecoNivel", [&] { return funcao<uint8_t (COMPANYTEC_CHAMADA*)(const char*, double, int32_t, int32_t)>("AlteraPrecoNivel")(
+        texto.constData(), preco, decimais, nivel); }, bico, preco, decimais, nivel);
 }
 
 QString DllCompanytec::LeEncerrante2(const QByteArray& modo, const QString& bico)
 {
-    uint8_t resposta[256] = {};
-    const QByteArray nozzle = textoCurto(bico);
-    funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*, const char*, const uint8_t*)>("LeEncerrante2")(
-        resposta, modo.constData(), reinterpret_cast<const uint8_t*>(nozzle.constData()));
-    return lerTexto(resposta, 0, 255);
+    return RastroChamadas::rastrear("LeEncerrante2", [&] {
+        uint8_t resposta[256] = {};
+        const QByteArray nozzle = textoCurto(bico);
+        funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*, const char*, const uint8_t*)>("LeEncerrante2")(
+            resposta, modo.constData(), reinterpret_cast<const uint8_t*>(nozzle.constData()));
+        return lerTexto(resposta, 0, 255);
+    }, modo, bico);
 }
 
 CompanytecAbast DllCompanytec::LeAbastecimento()
 {
-    uint8_t registro[CompanytecAbast::Tamanho] = {};
-    funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeAbastecimento")(registro);
-    return CompanytecAbast::ler(registro);
+    return RastroChamadas::rastrear("LeAbastecimento", [&] {
+        uint8_t registro[CompanytecAbast::Tamanho] = {};
+        funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeAbastecimento")(registro);
+        return CompanytecAbast::ler(registro);
+    });
 }
 
 CompanytecAbastFid DllCompanytec::LeAbastecimentoFid2()
 {
-    uint8_t registro[CompanytecAbastFid::Tamanho] = {};
-    funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeAbastecimentoFid2")(registro);
-    return CompanytecAbastFid::ler(registro);
+    return RastroChamadas::rastrear("LeAbastecimentoFid2", [&] {
+        uint8_t registro[CompanytecAbastFid::Tamanho] = {};
+        funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeAbastecimentoFid2")(registro);
+        return CompanytecAbastFid::ler(registro);
+    });
 }
 
 DllCompanytec::Status DllCompanytec::LeStatus()
 {
-    Status status{};
-    funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeStatus")(status.data());
-    return status;
+    return RastroChamadas::rastrear("LeStatus", [&] {
+        Status status{};
+        funcao<void (COMPANYTEC_CHAMADA*)(uint8_t*)>("LeStatus")(status.data());
+        return status;
+    });
 }

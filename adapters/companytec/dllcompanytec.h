@@ -34,6 +34,7 @@ struct CompanytecAbast {
     uint8_t checksum = 0;
 
     static CompanytecAbast ler(const uint8_t* registro);   // Tamanho bytes
+    QString rastro() const;   // how the call trace shows the record
 
     // The fueling with its card as it waits to be stored (JSON, every field), and back.
     // The way back raises Erro on data that is no such fueling.
@@ -50,6 +51,7 @@ struct CompanytecAbastFid {
     QString cartaoFrentista;
 
     static CompanytecAbastFid ler(const uint8_t* registro);   // Tamanho bytes
+    QString rastro() const;
     // The rest of the cycle works on the plain record; the card is kept apart.
     void copiarPara(CompanytecAbast& plano, QString& cartao) const;
 };

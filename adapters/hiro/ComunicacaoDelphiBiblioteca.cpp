@@ -2,6 +2,7 @@
 // the way the vendor libraries are.
 #include "adapters/BibliotecaVendedor.h"
 #include "adapters/hiro/ComunicacaoDelphi.h"
+#include "adapters/hiro/ComunicacaoDelphiRastreada.h"
 #include "adapters/hiro/DataOle.h"
 #include "adapters/hiro/InterfaceHiro.h"
 #include "base/Erro.h"
@@ -175,6 +176,6 @@ FabricaComunicacao fabricaComunicacaoDelphi(const QString& pasta)
     return [biblioteca]() -> std::unique_ptr<TComunicacaoDelphi> {
         HiroObjeto h = 0;
         conferir(biblioteca, HIRO_FUNCAO(Hiro_Criar)(&h));
-        return std::make_unique<Cliente>(biblioteca, h);
+        return comunicacaoRastreada(std::make_unique<Cliente>(biblioteca, h));
     };
 }

@@ -2,6 +2,7 @@
 // interface. The class is named by the build (BRIMO_HIRO_CLASSE: its ProgID or
 // "{CLSID}"), since stations install the server under the vendor's identifier.
 #include "adapters/hiro/ComunicacaoDelphi.h"
+#include "adapters/hiro/ComunicacaoDelphiRastreada.h"
 #include "adapters/hiro/DataOle.h"
 #include "base/Erro.h"
 
@@ -266,6 +267,6 @@ FabricaComunicacao fabricaComunicacaoDelphi(const QString&)
         if (FAILED(hr))
             throw Erro(QStringLiteral("Servidor COM do Hiro não pôde ser criado (0x%1)")
                            .arg(quint32(hr), 8, 16, QLatin1Char('0')));
-        return std::make_unique<ClienteCom>(d);
+        return comunicacaoRastreada(std::make_unique<ClienteCom>(d));
     };
 }

@@ -30,7 +30,8 @@ public:
     }
 
     // Starts the program with the concentrator of vendor index 'concentrador' on the
-    // network medium, its stand-in driven by 'cenario'.
+    // network medium, its stand-in driven by 'cenario' (empty: the demo station, which
+    // journals where diarioSimulador reads).
     void iniciar(int concentrador, const QJsonObject& cenario)
     {
         QVERIFY(temp_.isValid());
@@ -55,7 +56,10 @@ public:
         env.remove("WAYLAND_DISPLAY");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("BRIMO_GUARDA", arquivo(QStringLiteral("guarda.lock")));
-        env.insert("BRIMO_SIMULADOR", this->cenario());
+        if (cenario.isEmpty())
+            env.insert("BRIMO_SIMULADOR_DIARIO", this->cenario() + QStringLiteral(".diario"));
+        else
+            env.insert("BRIMO_SIMULADOR", this->cenario());
         programa_.setProcessEnvironment(env);
         programa_.setProcessChannelMode(QProcess::MergedChannels);
         programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")));
@@ -76,6 +80,13 @@ public:
         QCOMPARE(programa_.exitStatus(), QProcess::NormalExit);
         QCOMPARE(programa_.exitCode(), 0);
         QVERIFY(saida().contains(QStringLiteral(" - Serviço do Posto Parado...")));
+    }
+
+    // The gate server stops answering, and comes back on the same port.
+    void pararGate() { rest_.parar(); }
+    void retomarGate()
+    {
+        rest_.iniciar(arquivo(QStringLiteral("gate.db")), ApiUsuario, ApiSenha, {}, 0, rest_.porta);
     }
 
     QString saida() const

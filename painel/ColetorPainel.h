@@ -1,0 +1,51 @@
+#pragma once
+#include "painel/EstadoPainel.h"
+
+#include <memory>
+#include <mutex>
+
+class AbastecimentosPendentes;
+class QuadroPainel;
+class TForm1;
+struct RegistroComando;
+
+// Gathers the status page's state on the main thread, at the service's start and stop
+// and after each poll tick, and publishes it. What it reads from the station database
+// (BICOSAP, the fuelings stored since the last tick) it reads under the database lock
+// the cycle has just let go; the page itself never takes it.
+class ColetorPainel {
+public:
+    static constexpr int MaximoAbastecimentos = 50;
+    static constexpr int MaximoComandos = 50;
+    static constexpr int MaximoFalhas = 100;
+
+    explicit ColetorPainel(QuadroPainel& quadro);
+    ~ColetorPainel();
+
+    void servicoIniciado(TForm1& form);
+    void servicoParado(TForm1& form);
+    void cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs);
+    // A command the queue completed; any thread.
+    void comandoConcluido(const RegistroComando& r);
+
+private:
+    void lerLigacoes(TForm1& form);
+    void mudar(EstadoPainel::Tipo tipo, bool ativo, const QString& causa);
+    void lerMapa(TForm1& form);
+    void lerBanco(TForm1& form);
+    void somarHoje(const EstadoPainel::Abastecimento& a);
+    void lerArquivoPendentes();
+    void lerFila(TForm1& form);
+    void publicar();
+
+    QuadroPainel& quadro_;
+    EstadoPainel e_;
+    qint64 ultimoId_ = -1;   // -1: the last fuelings and today's are not read yet
+    bool mapaLido_ = false;
+    QMap<int, EstadoPainel::Posicao> mapa_;   // position -> its nozzles and product
+    std::unique_ptr<AbastecimentosPendentes> pendentes_;
+
+    std::mutex travaComandos_;
+    QList<EstadoPainel::Comando> concluidos_;   // newest first, under travaComandos_
+    QMap<QString, quint64> porResultado_;
+};

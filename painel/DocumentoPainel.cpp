@@ -1,0 +1,209 @@
+#include "painel/DocumentoPainel.h"
+
+#include "base/CodigoPagina.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+constexpr qint64 CaudaLog = 64 * 1024;
+const char* const NomesTipos[] = {"enlace", "banco", "portao"};
+
+QJsonValue dataHora(const QDateTime& d)
+{
+    return d.isValid() ? QJsonValue(d.toString(Qt::ISODate)) : QJsonValue();
+}
+
+QJsonObject comando(const EstadoPainel::Comando& c)
+{
+    return {{"comando", c.COMANDO},     {"bico", c.NRBICO},
+            {"preco", c.PRECO},         {"encerrante", c.ENCERRANTE},
+            {"retorno", c.RETORNO},     {"postado", dataHora(c.postado)},
+            {"concluido", dataHora(c.concluido)}};
+}
+
+QJsonArray guardados(const QList<EstadoPainel::Guardado>& lista)
+{
+    QJsonArray a;
+    for (const EstadoPainel::Guardado& g : lista)
+        a.append(QJsonObject{{"id", g.id}, {"textoBruto", g.textoBruto}, {"motivo", g.motivo}, {"quando", dataHora(g.quando)}});
+    return a;
+}
+
+// A label value of the text format: backslash, double quote and line break escaped.
+QString rotulo(QString v)
+{
+    return v.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+}  // namespace
+
+QString DocumentoPainel::classeStatus(const QString& palavra)
+{
+    if (palavra == QLatin1String("Livre"))
+        return QStringLiteral("livre");
+    if (palavra == QLatin1String("ABASTEC"))
+        return QStringLiteral("abastecendo");
+    if (palavra == QLatin1String("Espera") || palavra == QLatin1String("Pronto") || palavra == QLatin1String("Concluiu"))
+        return QStringLiteral("espera");
+    if (palavra == QLatin1String("Bloqueado"))
+        return QStringLiteral("bloqueado");
+    if (palavra == QLatin1String("Falha"))
+        return QStringLiteral("falha");
+    return QStringLiteral("desconhecido");
+}
+
+QStringList DocumentoPainel::ultimasLinhas(const QString& arquivo, int maximo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 inicio = std::max<qint64>(0, f.size() - CaudaLog);
+    f.seek(inicio);
+    QStringList linhas = CodigoPagina::decodificar(f.readAll()).split(QLatin1Char('\n'));
+    if (inicio > 0 && !linhas.isEmpty())
+        linhas.removeFirst();   // cut in the middle
+    QStringList r;
+    for (auto it = linhas.crbegin(); it != linhas.crend() && r.size() < maximo; ++it) {
+        QString l = *it;
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        if (!l.isEmpty())
+            r << l;
+    }
+    return r;
+}
+
+QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas,
+                                  const QStringList& log)
+{
+    QJsonObject ligacoes;
+    for (int t = 0; t < EstadoPainel::Tipos; ++t) {
+        const EstadoPainel::Ligacao& l = e.ligacoes[size_t(t)];
+        ligacoes[QLatin1String(NomesTipos[t])] =
+            QJsonObject{{"ativo", l.conhecido ? QJsonValue(l.ativo) : QJsonValue()}, {"causa", l.causa}};
+    }
+    const QJsonObject servico{{"rodando", e.rodando},
+                              {"desde", dataHora(e.desde)},
+                              {"versao", QCoreApplication::applicationVersion()},
+                              {"concentrador", e.concentrador},
+                              {"meio", e.meio},
+                              {"ultimoCiclo", dataHora(e.ultimoCiclo)},
+                              {"duracaoCicloMs", e.duracaoCicloMs},
+                              {"ciclos", double(e.ciclos)},
+                              {"ligacoes", ligacoes}};
+
+    QJsonArray bicos;
+    for (const EstadoPainel::Posicao& p : e.posicoes)
+        bicos.append(QJsonObject{{"posicao", p.posicao},
+                                 {"status", p.status},
+                                 {"classe", classeStatus(p.status)},
+                                 {"bicos", QJsonArray::fromStringList(p.bicos)},
+                                 {"produto", p.produto}});
+
+    QJsonArray abastecimentos;
+    for (const EstadoPainel::Abastecimento& a : e.abastecimentos)
+        abastecimentos.append(QJsonObject{{"id", a.id},
+                                          {"bico", a.bico},
+                                          {"litros", a.litros},
+                                          {"valor", a.valor},
+                                          {"precoUnitario", a.precoUnitario},
+                                          {"quando", dataHora(a.quando)},
+                                          {"registro", a.registro}});
+
+    QJsonArray aguardando, concluidos;
+    for (const EstadoPainel::Comando& c : e.aguardando)
+        aguardando.append(comando(c));
+    for (const EstadoPainel::Comando& c : e.concluidos)
+        concluidos.append(comando(c));
+
+    QJsonArray falhas;
+    for (const EstadoPainel::Periodo& p : e.falhas)
+        falhas.append(QJsonObject{{"tipo", QLatin1String(NomesTipos[p.tipo])},
+                                  {"de", dataHora(p.de)},
+                                  {"ate", dataHora(p.ate)},
+                                  {"causa", p.causa}});
+
+    QJsonArray hoje;
+    for (auto it = e.hoje.cbegin(); it != e.hoje.cend(); ++it) {
+        QJsonArray porHora;
+        for (int n : it->porHora)
+            porHora.append(n);
+        hoje.append(QJsonObject{{"bico", it.key()},
+                                {"abastecimentos", it->abastecimentos},
+                                {"litros", it->litros},
+                                {"valor", it->valor},
+                                {"porHora", porHora}});
+    }
+
+    QJsonArray rastro;
+    for (const RastroChamadas::Chamada& c : chamadas)
+        rastro.append(QJsonObject{{"quando", double(c.quando)},
+                                  {"chamada", c.nome},
+                                  {"argumentos", c.argumentos},
+                                  {"resultado", c.resultado},
+                                  {"duracaoMs", double(c.duracaoUs) / 1000.0}});
+
+    return {{"servico", servico},
+            {"bicos", bicos},
+            {"abastecimentos", abastecimentos},
+            {"pendentes", guardados(e.pendentes)},
+            {"quarentena", guardados(e.quarentena)},
+            {"comandos", QJsonObject{{"aguardando", aguardando}, {"concluidos", concluidos}}},
+            {"falhas", falhas},
+            {"log", QJsonArray::fromStringList(log)},
+            {"hoje", hoje},
+            {"chamadas", rastro}};
+}
+
+QByteArray DocumentoPainel::comCarimbo(const QByteArray& documento)
+{
+    const QByteArray carimbo = "{\"geradoEm\":\"" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '"';
+    return documento.size() > 2 ? carimbo + ',' + documento.mid(1) : carimbo + '}';
+}
+
+QByteArray DocumentoPainel::metricas(const EstadoPainel& e)
+{
+    QString t;
+    const auto metrica = [&t](const char* nome, const char* tipo, const char* ajuda) {
+        t += QStringLiteral("# HELP %1 %2\n# TYPE %1 %3\n").arg(QLatin1String(nome), QLatin1String(ajuda), QLatin1String(tipo));
+    };
+    const auto valor = [&t](const char* nome, double v, const QString& rotulos = {}) {
+        t += QLatin1String(nome) + (rotulos.isEmpty() ? QString() : QLatin1Char('{') + rotulos + QLatin1Char('}'))
+             + QLatin1Char(' ') + QString::number(v, 'g', 15) + QLatin1Char('\n');
+    };
+    metrica("brimo_servico_rodando", "gauge", "1 quando o servico do posto esta iniciado");
+    valor("brimo_servico_rodando", e.rodando ? 1 : 0);
+    metrica("brimo_ciclos_total", "counter", "Ciclos de leitura executados");
+    valor("brimo_ciclos_total", double(e.ciclos));
+    metrica("brimo_ciclo_segundos", "gauge", "Duracao do ultimo ciclo");
+    valor("brimo_ciclo_segundos", e.duracaoCicloMs / 1000.0);
+    metrica("brimo_ciclo_segundos_total", "counter", "Soma das duracoes dos ciclos");
+    valor("brimo_ciclo_segundos_total", e.tempoCiclosMs / 1000.0);
+    metrica("brimo_abastecimentos_gravados_total", "counter", "Abastecimentos gravados em BICOSABAST desde o inicio");
+    valor("brimo_abastecimentos_gravados_total", double(e.gravados));
+    metrica("brimo_abastecimentos_quarentena", "gauge", "Abastecimentos em quarentena");
+    valor("brimo_abastecimentos_quarentena", e.quarentena.size());
+    metrica("brimo_abastecimentos_pendentes", "gauge", "Abastecimentos esperando gravacao");
+    valor("brimo_abastecimentos_pendentes", e.pendentes.size());
+    metrica("brimo_comandos_total", "counter", "Comandos concluidos por resultado");
+    for (auto it = e.comandosPorResultado.cbegin(); it != e.comandosPorResultado.cend(); ++it) {
+        const QString comando = it.key().section(QLatin1Char('\n'), 0, 0);
+        const QString retorno = it.key().section(QLatin1Char('\n'), 1);
+        valor("brimo_comandos_total", double(it.value()),
+              QStringLiteral("comando=\"%1\",retorno=\"%2\"").arg(rotulo(comando), rotulo(retorno)));
+    }
+    metrica("brimo_ativo", "gauge", "1 quando ativo, 0 quando fora (enlace, banco, portao); ausente quando desconhecido");
+    for (int i = 0; i < EstadoPainel::Tipos; ++i)
+        if (e.ligacoes[size_t(i)].conhecido)
+            valor("brimo_ativo", e.ligacoes[size_t(i)].ativo ? 1 : 0,
+                  QStringLiteral("tipo=\"%1\"").arg(QLatin1String(NomesTipos[i])));
+    metrica("brimo_quedas_total", "counter", "Quedas desde o inicio (enlace, banco, portao)");
+    for (int i = 0; i < EstadoPainel::Tipos; ++i)
+        valor("brimo_quedas_total", double(e.quedas[size_t(i)]), QStringLiteral("tipo=\"%1\"").arg(QLatin1String(NomesTipos[i])));
+    return t.toUtf8();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The status page's documents, made on the page's thread from a published state, the
+// call trace and the tail of LogAutomacao.txt.
+#include "painel/EstadoPainel.h"
+#include "painel/RastroChamadas.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+namespace DocumentoPainel {
+
+// The class a BICOSAP word gets on the grid: "livre", "abastecendo", "espera",
+// "bloqueado", "falha" or "desconhecido".
+QString classeStatus(const QString& palavra);
+
+// The last 'maximo' lines of a log file, newest first.
+QStringList ultimasLinhas(const QString& arquivo, int maximo);
+
+// The state as JSON, without the moment it is sent ("geradoEm", see comCarimbo), so
+// that a document made once serves every request until something changes.
+QJsonObject json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas, const QStringList& log);
+// The compact JSON object 'documento' with "geradoEm" (now, local time) put first.
+QByteArray comCarimbo(const QByteArray& documento);
+
+// The figures in the Prometheus text format.
+QByteArray metricas(const EstadoPainel& e);
+
+}

@@ -1,0 +1,35 @@
+#include "painel/RastroChamadas.h"
+
+RastroChamadas& RastroChamadas::doProcesso()
+{
+    static RastroChamadas rastro;
+    return rastro;
+}
+
+void RastroChamadas::concluir(Chamada& c, const QElapsedTimer& t, QString resultado)
+{
+    c.duracaoUs = t.nsecsElapsed() / 1000;
+    c.resultado = std::move(resultado);
+    registrar(std::move(c));
+}
+
+void RastroChamadas::registrar(Chamada chamada)
+{
+    std::lock_guard lk(trava_);
+    chamadas_.push_back(std::move(chamada));
+    ++geracao_;
+    while (chamadas_.size() > size_t(Capacidade))
+        chamadas_.pop_front();
+}
+
+QList<RastroChamadas::Chamada> RastroChamadas::ultimas() const
+{
+    std::lock_guard lk(trava_);
+    return QList<Chamada>(chamadas_.rbegin(), chamadas_.rend());
+}
+
+quint64 RastroChamadas::geracao() const
+{
+    std::lock_guard lk(trava_);
+    return geracao_;
+}
