@@ -105,8 +105,8 @@ private slots:
             ociosas.back()->connectToHost(QHostAddress::LocalHost, Porta);
             QVERIFY(ociosas.back()->waitForConnected(5000));
         }
-        QTest::qWait(200);
-        QCOMPARE(pedirHttp(url).status, 0);
+        // Once the page's thread took them all (later under load), no place is left.
+        QTRY_COMPARE(pedirHttp(url).status, 0);
         ociosas.clear();
         QTRY_COMPARE(pedirHttp(url).status, 200);
     }
