@@ -37,7 +37,7 @@ private:
         QString cartao;
         qint64 id = 0;   // in the spool; 0: the spool did not take it
     };
-    // The fueling step: reads at most one fueling (false: none), keeps it in the spool
+    // The fueling step: reads at most one fueling (false: none with an amount), keeps it in the spool
     // at once, and shows it on Memo1 with its validated date. Raises, reading nothing,
     // when the spool file is unusable.
     bool lerAbastecimento(Guardado& lido);
