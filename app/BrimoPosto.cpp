@@ -14,7 +14,7 @@
 #include "base/Plataforma.h"
 #include "painel/ConfiguracaoPainel.h"
 #include "painel/PainelStatus.h"
-#include "station/PrecoProduto.h"
+#include "command/PrecoProduto.h"
 #include "station/uDM.h"
 #include "update/udmAtualiza.h"
 

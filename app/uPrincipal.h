@@ -1,7 +1,7 @@
 #pragma once
-#include "service/Adaptador.h"
-#include "service/EstadoPosto.h"
-#include "service/MotivoFalha.h"
+#include "adapters/Adaptador.h"
+#include "adapters/EstadoPosto.h"
+#include "base/MotivoFalha.h"
 
 #include <QWidget>
 #include <array>

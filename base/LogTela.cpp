@@ -2,8 +2,7 @@
 
 #include "base/Regional.h"
 
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QStringList>
 #include <atomic>
 #include <cstdio>
 
@@ -11,53 +10,43 @@ namespace {
 std::atomic<bool> eco{false};
 }
 
-LogTela::LogTela(QPlainTextEdit* caixa, QObject* parent) : QObject(parent), caixa_(caixa) {}
+LogTela::LogTela(QObject* parent) : QObject(parent) {}
 
 void LogTela::definirEco(bool ligado)
 {
     eco = ligado;
 }
 
-void LogTela::adicionar(const QString& linha, const QColor& cor)
+void LogTela::adicionar(const QString& linha, Cor cor)
 {
-    if (limite_ > 0 && linhas_ >= limite_)
+    if (limite_ > 0 && linhas() >= limite_)
         limpar();
-    QTextCharFormat formato;
-    formato.setForeground(cor);
-    QTextCursor cursor(caixa_->document());
-    cursor.movePosition(QTextCursor::End);
-    if (linhas_ > 0)
-        cursor.insertBlock();
-    ++linhas_;
-    cursor.insertText(linha, formato);
+    linhas_.append({linha, cor});
     if (eco) {
         const QByteArray bytes = linha.toUtf8();
         std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
+    emit linhaAdicionada(linha, cor);
 }
 
-void LogTela::adicionarComHora(const QString& texto, const QColor& cor)
+void LogTela::adicionarComHora(const QString& texto, Cor cor)
 {
     adicionar(Regional::carimbo() + texto, cor);
 }
 
-int LogTela::linhas() const
-{
-    return linhas_;
-}
-
 QString LogTela::texto() const
 {
-    return caixa_->toPlainText();
+    QStringList t;
+    t.reserve(linhas_.size());
+    for (const Linha& l : linhas_)
+        t.append(l.texto);
+    return t.join(QLatin1Char('\n'));
 }
 
 void LogTela::limpar()
 {
-    caixa_->clear();
-    linhas_ = 0;
+    linhas_.clear();
+    emit limpo();
 }
-
-// The meta-object with the class, so programs that use the log without the main window link.
-#include "moc_LogTela.cpp"

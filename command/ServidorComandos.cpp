@@ -111,8 +111,8 @@ public:
         Central* destino = nullptr;
     };
 
-    Central(Tdm& dm, const LimitesComandos& limites, Descritor escuta)
-        : dm_(dm), limites_(limites), capacidade_(capacidadeConcentrador(limites.concentrador)), escuta_(escuta),
+    Central(Tdm& dm, FilaComandos& fila, const LimitesComandos& limites, Descritor escuta)
+        : dm_(dm), fila_(fila), limites_(limites), capacidade_(capacidadeConcentrador(limites.concentrador)), escuta_(escuta),
           porta(SoqueteNativo::portaLocal(escuta))
     {
         caixa_->destino = this;
@@ -134,7 +134,7 @@ public:
         vida_ = std::make_unique<QTimer>();
         vida_->setSingleShot(true);
         connect(vida_.get(), &QTimer::timeout, this, [this] { expirar(); });
-        dm_.cdsEncerrante.aoConcluir([caixa = caixa_] {
+        fila_.aoConcluir([caixa = caixa_] {
             std::lock_guard lk(caixa->trava);
             if (Central* c = caixa->destino)
                 QMetaObject::invokeMethod(c, [c] { c->verificarFila(); }, Qt::QueuedConnection);
@@ -144,7 +144,7 @@ public:
     // Closes every connection without a reply and empties the queue.
     void encerrar()
     {
-        dm_.cdsEncerrante.aoConcluir({});
+        fila_.aoConcluir({});
         {
             std::lock_guard lk(caixa_->trava);
             caixa_->destino = nullptr;
@@ -158,7 +158,7 @@ public:
         espera_.clear();
         postagem_ = 0;
         dono_ = 0;
-        dm_.cdsEncerrante.esvaziar();
+        fila_.esvaziar();
     }
 
     QThread linha;
@@ -380,7 +380,7 @@ private:
                 c->fase = Fase::EmExecucao;
                 dono_ = n;
                 postado_ = c->comando;
-                postagem_ = dm_.cdsEncerrante.postar(c->comando);
+                postagem_ = fila_.postar(c->comando);
                 vida_->start(std::chrono::seconds(limites_.tempoVidaSegundos));
             }
         }
@@ -390,9 +390,9 @@ private:
     {
         if (postagem_ == 0)
             return;
-        const auto feito = dm_.cdsEncerrante.tomarResultado(postagem_);
+        const auto feito = fila_.tomarResultado(postagem_);
         if (!feito) {
-            const auto r = dm_.cdsEncerrante.registro();
+            const auto r = fila_.registro();
             if (r && r->identidade == postagem_)
                 return;  // still pending
             // Someone else emptied the queue: this command has no result coming.
@@ -422,7 +422,7 @@ private:
             retirado = true;
         } else if (c->fase == Fase::EmExecucao) {
             dono_ = 0;
-            if (dm_.cdsEncerrante.retirar(postagem_)) {
+            if (fila_.retirar(postagem_)) {
                 postagem_ = 0;
                 retirado = true;
             }
@@ -439,7 +439,7 @@ private:
     {
         if (postagem_ == 0)
             return;
-        if (!dm_.cdsEncerrante.retirar(postagem_, true)) {
+        if (!fila_.retirar(postagem_, true)) {
             verificarFila();  // completed meanwhile
             return;
         }
@@ -518,6 +518,7 @@ private:
     }
 
     Tdm& dm_;
+    FilaComandos& fila_;
     const LimitesComandos limites_;
     const CapacidadeConcentrador capacidade_;
     const Descritor escuta_;
@@ -535,7 +536,10 @@ private:
     RegistroComando postado_;     // what was posted
 };
 
-ServidorComandos::ServidorComandos(Tdm& dm, QObject* parent) : QObject(parent), dm_(dm) {}
+ServidorComandos::ServidorComandos(Tdm& dm, FilaComandos& fila, QObject* parent)
+    : QObject(parent), dm_(dm), fila_(fila)
+{
+}
 
 ServidorComandos::~ServidorComandos()
 {
@@ -551,7 +555,7 @@ void ServidorComandos::ativar(const QHostAddress& endereco, quint16 porta)
     const Descritor escuta = SoqueteNativo::escutar(endereco, porta, 128, erro);
     if (escuta == SoqueteNativo::Invalido)
         throw Erro(QStringLiteral("Não foi possível escutar em %1:%2: %3").arg(endereco.toString()).arg(porta).arg(erro));
-    auto c = std::make_unique<Central>(dm_, limites, escuta);
+    auto c = std::make_unique<Central>(dm_, fila_, limites, escuta);
     c->moveToThread(&c->linha);
     c->linha.start();
     Central* p = c.get();

@@ -29,7 +29,7 @@ struct LimitesComandos {
 class ServidorComandos : public QObject {
     Q_OBJECT
 public:
-    explicit ServidorComandos(Tdm& dm, QObject* parent = nullptr);
+    ServidorComandos(Tdm& dm, FilaComandos& fila, QObject* parent = nullptr);
     ~ServidorComandos() override;
 
     // ativar and desativar belong to one thread (the main thread in the program).
@@ -50,5 +50,6 @@ private:
     class Central;
 
     Tdm& dm_;
+    FilaComandos& fila_;
     std::unique_ptr<Central> central_;
 };

@@ -2,7 +2,7 @@
 // The status page's documents, made on the page's thread from a published state, the
 // call trace and the tail of LogAutomacao.txt.
 #include "painel/EstadoPainel.h"
-#include "painel/RastroChamadas.h"
+#include "base/RastroChamadas.h"
 
 #include <QByteArray>
 #include <QJsonObject>

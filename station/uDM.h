@@ -1,15 +1,13 @@
 #pragma once
-#include "command/FilaComandos.h"
-#include "command/ServidorComandos.h"
-#include "service/ClienteRest.h"
+#include "base/ClienteRest.h"
 #include "station/ConexaoBanco.h"
 #include "station/Consulta.h"
 
 #include <QObject>
 #include <mutex>
 
-// The data module: the station connection, its named queries, the database lock,
-// the command queue, the command server and the REST gate client. Created first at
+// The data module: the station connection, its named queries, the database lock
+// and the REST gate client. Created first at
 // program start; lives for the whole run.
 class Tdm : public QObject {
     Q_OBJECT
@@ -35,9 +33,5 @@ public:
     Consulta sqlCountBicos;
     Consulta sqlBicosStatus;
 
-    FilaComandos cdsEncerrante;
     ClienteRest RESTDataBase;   // the REST gate of the connection check
-    int FConcentrador = 0;
-    // Last, so that it stops (and its threads end) before the queries go.
-    ServidorComandos IdTCPServer1{*this};
 };

@@ -9,7 +9,7 @@
 #include "station/uDM.h"
 #include "update/AssinaturaAtualizacao.h"
 #include "update/InstalacaoAtualizacao.h"
-#include "update/uFormDownload.h"
+#include "app/uFormDownload.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "service/ClienteRest.h"
+#include "base/ClienteRest.h"
 #include "station/Consulta.h"
 #include "update/ClienteFtp.h"
 #include "update/NumeroVersao.h"

@@ -6,18 +6,14 @@
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "base/Regional.h"
-#include "base/Temporizador.h"
 #include "station/Abastecimento.h"
 #include "station/ValidacaoData.h"
 #include "station/uDM.h"
 
-#include <QLabel>
 #include <QThread>
 
 namespace {
 
-constexpr int IntervaloSerial = 3000;
-constexpr int IntervaloRede = 10000;
 constexpr int LeiturasEncerrante = 5;
 const QString SemCanal = QStringLiteral("00");   // no fueling
 
@@ -97,9 +93,8 @@ AdaptadorCompanytec::AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituraca
 {
 }
 
-void AdaptadorCompanytec::ConectarCompanyTec(bool COMANDO)
+void AdaptadorCompanytec::ConectarCompanyTec()
 {
-    Q_UNUSED(COMANDO);
     const EstadoPosto& e = amb_.estado;
     try {
         if (e.vPorta != 0) {
@@ -110,8 +105,7 @@ void AdaptadorCompanytec::ConectarCompanyTec(bool COMANDO)
             const bool aberta = dll_.InicializaSerial(uint8_t(e.vPorta)) != 0;
             if (aberta)
                 dll_.Comunica();
-            amb_.labelPorta.setText(legendaSerial(aberta, e.vPorta));
-            amb_.timer1.setInterval(IntervaloSerial);
+            amb_.estado.LabelPorta = legendaSerial(aberta, e.vPorta);
         } else if (!e.vIP.isEmpty()) {
             try {
                 dll_.FechaSocket();
@@ -119,11 +113,10 @@ void AdaptadorCompanytec::ConectarCompanyTec(bool COMANDO)
             }
             QThread::msleep(pausaRede_.count());
             try {
-                amb_.labelIP.setText(legendaRede(dll_.InicializaSocket(e.vIP) != 0, e.vIP));
+                amb_.estado.LabelIP = legendaRede(dll_.InicializaSocket(e.vIP) != 0, e.vIP);
             } catch (const std::exception& x) {
-                amb_.labelIP.setText(QStringLiteral("ERRO REDE ") + mensagemDe(x));
+                amb_.estado.LabelIP = QStringLiteral("ERRO REDE ") + mensagemDe(x);
             }
-            amb_.timer1.setInterval(IntervaloRede);
         }
     } catch (const std::exception& x) {
         mostrarErroConexao(amb_.memo1, x);
@@ -138,7 +131,6 @@ void AdaptadorCompanytec::AjustaCalendario()
 
 void AdaptadorCompanytec::ProcessarCompanyTec()
 {
-    amb_.estado.Funcionando = true;
     const PerfilAdaptador perfil = PerfisAdaptador::companytec();
     // What earlier cycles read but could not store goes first, before anything new is read.
     const bool guardado = guardarNaMemoria();
@@ -146,7 +138,7 @@ void AdaptadorCompanytec::ProcessarCompanyTec()
     QString statusLeitura;
     Guardado lido;
     try {
-        executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
+        executarComandoPendente(amb_.fila, *this, escriturarPreco_);
         // A fueling is read only once the one before it is kept; after a quarantined
         // one the next is read at once.
         statusLeitura = StatusLeitura::SemAbastecimento;
@@ -290,10 +282,10 @@ void AdaptadorCompanytec::passoStatus()
             gravarStatusBico(amb_.dm, p, palavra);
             algumUsavel = algumUsavel || statusUsavel(status[size_t(p - 1)]);
             if (!algumUsavel)
-                ConectarCompanyTec(false);
+                ConectarCompanyTec();
         }
     } catch (const std::exception& x) {
         amb_.memo1.adicionarComHora(QLatin1Char('-') + mensagemDe(x));
-        ConectarCompanyTec(false);
+        ConectarCompanyTec();
     }
 }

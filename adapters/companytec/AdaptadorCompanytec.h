@@ -1,9 +1,9 @@
 #pragma once
 #include "adapters/PassoComando.h"
 #include "adapters/companytec/dllcompanytec.h"
-#include "service/Adaptador.h"
+#include "adapters/Adaptador.h"
 #include "adapters/CapturaAbastecimento.h"
-#include "service/MotivoFalha.h"
+#include "base/MotivoFalha.h"
 
 #include <chrono>
 #include <optional>
@@ -15,11 +15,11 @@ public:
     // 'pastaBiblioteca': where COMPANYTEC lies (empty = the executable's folder).
     AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, QString pastaBiblioteca = {});
 
-    void ConectarCompanyTec(bool COMANDO);
+    void ConectarCompanyTec();
     void AjustaCalendario();
     void ProcessarCompanyTec();
 
-    void conectar(bool COMANDO) override { ConectarCompanyTec(COMANDO); }
+    void conectar() override { ConectarCompanyTec(); }
     void ajustarCalendario() override { AjustaCalendario(); }
     void processar() override { ProcessarCompanyTec(); }
 

@@ -2,7 +2,7 @@
 
 #include "base/CodigoPagina.h"
 #include "base/Erro.h"
-#include "painel/RastroChamadas.h"
+#include "base/RastroChamadas.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -11,7 +11,6 @@
 #include "station/ValidacaoData.h"
 #include "station/uDM.h"
 
-#include <QLabel>
 
 namespace {
 
@@ -54,18 +53,17 @@ TComunicacaoDelphi& AdaptadorHiro::novoCliente()
     return *cliente_;
 }
 
-void AdaptadorHiro::ConectarHiro(bool COMANDO)
+void AdaptadorHiro::ConectarHiro()
 {
-    Q_UNUSED(COMANDO);
     const EstadoPosto& e = amb_.estado;
     try {
         if (e.vPorta != 0) {
             TComunicacaoDelphi& c = novoCliente();
             c.setPAF_ECF_COMMtimeout(true);
-            amb_.labelPorta.setText(legendaSerial(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vPorta));
+            amb_.estado.LabelPorta = legendaSerial(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vPorta);
         } else if (!e.vIP.isEmpty()) {
             TComunicacaoDelphi& c = novoCliente();
-            amb_.labelIP.setText(legendaRede(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vIP));
+            amb_.estado.LabelIP = legendaRede(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vIP);
         }
     } catch (const std::exception& x) {
         mostrarErroConexao(amb_.memo1, x);
@@ -82,11 +80,10 @@ void AdaptadorHiro::AjustaCalendarioHiro()
 
 void AdaptadorHiro::ProcessarHiro()
 {
-    amb_.estado.Funcionando = true;
     captura_.gravarPendentes(perfil());   // fuelings the installer sent back
     QString statusLeitura;
     try {
-        executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
+        executarComandoPendente(amb_.fila, *this, escriturarPreco_);
     } catch (const std::exception& x) {
         statusLeitura = mensagemDe(x);
         amb_.memo1.adicionar(QStringLiteral("Erro: ") + statusLeitura);
@@ -228,6 +225,6 @@ void AdaptadorHiro::passoStatus()
         }
     } catch (const std::exception& x) {
         amb_.memo1.adicionarComHora(QStringLiteral("-Erro StatusBico ") + mensagemDe(x));
-        ConectarHiro(false);
+        ConectarHiro();
     }
 }

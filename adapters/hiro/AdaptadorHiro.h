@@ -3,7 +3,7 @@
 #include "adapters/PassoComando.h"
 #include "adapters/hiro/ComunicacaoDelphi.h"
 #include "adapters/hiro/LeituraHiro.h"
-#include "service/Adaptador.h"
+#include "adapters/Adaptador.h"
 
 #include <chrono>
 #include <memory>
@@ -15,11 +15,11 @@ public:
     AdaptadorHiro(AmbienteAdaptador ambiente, Escrituracao escriturarPreco,
                   FabricaComunicacao fabrica = fabricaComunicacaoDelphi());
 
-    void ConectarHiro(bool COMANDO);
+    void ConectarHiro();
     void AjustaCalendarioHiro();
     void ProcessarHiro();
 
-    void conectar(bool COMANDO) override { ConectarHiro(COMANDO); }
+    void conectar() override { ConectarHiro(); }
     void ajustarCalendario() override { AjustaCalendarioHiro(); }
     void processar() override { ProcessarHiro(); }
 

@@ -1,6 +1,6 @@
 #include "adapters/hiro/ComunicacaoDelphiRastreada.h"
 
-#include "painel/RastroChamadas.h"
+#include "base/RastroChamadas.h"
 
 namespace {
 

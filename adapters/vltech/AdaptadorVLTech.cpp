@@ -6,20 +6,17 @@
 #include "base/Erro.h"
 #include "base/LogTela.h"
 #include "base/Regional.h"
-#include "base/Temporizador.h"
 #include "station/Abastecimento.h"
 #include "station/ValidacaoData.h"
 #include "station/uDM.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QThread>
 
 namespace {
 
 constexpr int UmSegundo = 1000;
-constexpr int IntervaloConectado = 3000;
 constexpr int LeiturasDataHora = 3;
 constexpr int LeiturasAtuais = 6;
 const QString ErroPreco = QStringLiteral("Erro ao alterar preco");
@@ -86,9 +83,8 @@ AdaptadorVLTech::AdaptadorVLTech(AmbienteAdaptador ambiente, Escrituracao escrit
 {
 }
 
-void AdaptadorVLTech::ConectarVLTech(bool COMANDO)
+void AdaptadorVLTech::ConectarVLTech()
 {
-    Q_UNUSED(COMANDO);
     try {
         dll_.VL_FechaPorta();
         esperar_(UmSegundo);
@@ -99,8 +95,7 @@ void AdaptadorVLTech::ConectarVLTech(bool COMANDO)
         esperar_(UmSegundo);
         if (aberta == 0)
             aberta = dll_.VL_AbrePorta();
-        amb_.timer1.setInterval(IntervaloConectado);
-        amb_.labelPorta.setText(aberta == 1 ? QStringLiteral("Conectado") : QStringLiteral("Desconectado"));
+        amb_.estado.LabelPorta = aberta == 1 ? QStringLiteral("Conectado") : QStringLiteral("Desconectado");
         if (aberta != 1)
             return;
         BufferVLOne relogio;
@@ -122,11 +117,10 @@ void AdaptadorVLTech::AjustaCalendarioVLTech()
 void AdaptadorVLTech::ProcessarVLTech()
 {
     EstadoPosto& estado = amb_.estado;
-    estado.Funcionando = true;
     captura_.gravarPendentes(perfil());   // fuelings the installer sent back
     QString status;
     try {
-        executarComandoPendente(amb_.dm.cdsEncerrante, *this, escriturarPreco_);
+        executarComandoPendente(amb_.fila, *this, escriturarPreco_);
     } catch (const std::exception& x) {
         status = mensagemDe(x);
     }

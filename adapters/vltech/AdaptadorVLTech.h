@@ -2,7 +2,7 @@
 #include "adapters/CapturaAbastecimento.h"
 #include "adapters/PassoComando.h"
 #include "adapters/vltech/dllvltech.h"
-#include "service/Adaptador.h"
+#include "adapters/Adaptador.h"
 #include "station/Registros.h"
 
 #include <functional>
@@ -17,7 +17,7 @@ public:
     // 'pastaBiblioteca': where VLOne lies (empty = the executable's folder).
     AdaptadorVLTech(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, QString pastaBiblioteca = {});
 
-    void ConectarVLTech(bool COMANDO);
+    void ConectarVLTech();
     void AjustaCalendarioVLTech();
     void ProcessarVLTech();
     // Reads one stored fueling into 'a' and repairs it; the library's result (0 = read).
@@ -25,7 +25,7 @@ public:
     // The channel's current data into 'e', untouched unless the result is 0.
     int32_t LerDadosAtuaisVLTech(uint8_t canal, TEncerrantes& e);
 
-    void conectar(bool COMANDO) override { ConectarVLTech(COMANDO); }
+    void conectar() override { ConectarVLTech(); }
     void ajustarCalendario() override { AjustaCalendarioVLTech(); }
     void processar() override { ProcessarVLTech(); }
     void fecharPorta() override { dll_.VL_FechaPorta(); }

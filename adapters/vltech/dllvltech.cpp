@@ -1,7 +1,7 @@
 #include "adapters/vltech/dllvltech.h"
 
 #include "base/CodigoPagina.h"
-#include "painel/RastroChamadas.h"
+#include "base/RastroChamadas.h"
 
 namespace {
 // A reading call's code and the text it left in the buffer, as the call trace shows them.

@@ -6,7 +6,7 @@
 #include "base/LogTela.h"
 #include "base/Temporizador.h"
 #include "command/FilaComandos.h"
-#include "service/Adaptador.h"
+#include "adapters/Adaptador.h"
 #include "tests/station/PostoTeste.h"
 
 #include <QLabel>

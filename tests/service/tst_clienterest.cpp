@@ -1,5 +1,5 @@
 #include "base/Erro.h"
-#include "service/ClienteRest.h"
+#include "base/ClienteRest.h"
 #include "tests/tools/ServidorRestTeste.h"
 
 #include <QTcpServer>

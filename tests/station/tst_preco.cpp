@@ -1,6 +1,6 @@
 // The price bookkeeping after a plain price change, on a real station database.
 #include "base/Erro.h"
-#include "station/PrecoProduto.h"
+#include "command/PrecoProduto.h"
 #include "tests/station/PostoTeste.h"
 
 #include <QtTest>

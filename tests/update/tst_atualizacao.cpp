@@ -13,7 +13,7 @@
 #include "base/Erro.h"
 #include "update/NumeroVersao.h"
 #include "update/udmAtualiza.h"
-#include "update/uFormDownload.h"
+#include "app/uFormDownload.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "station/PrecoProduto.h"
+#include "command/PrecoProduto.h"
 
 #include "base/Regional.h"
 #include "station/uDM.h"

@@ -1,4 +1,4 @@
-#include "update/uFormDownload.h"
+#include "app/uFormDownload.h"
 
 #include "base/PastaPosto.h"
 

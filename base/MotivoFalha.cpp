@@ -1,4 +1,4 @@
-#include "service/MotivoFalha.h"
+#include "base/MotivoFalha.h"
 
 #include "base/ArquivoIni.h"
 #include "base/LogAutomacao.h"

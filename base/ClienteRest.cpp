@@ -1,4 +1,4 @@
-#include "service/ClienteRest.h"
+#include "base/ClienteRest.h"
 
 #include "base/Erro.h"
 

@@ -1,4 +1,4 @@
-#include "painel/RastroChamadas.h"
+#include "base/RastroChamadas.h"
 
 RastroChamadas& RastroChamadas::doProcesso()
 {

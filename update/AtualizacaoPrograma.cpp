@@ -7,7 +7,7 @@
 #include "base/PastaPosto.h"
 #include "base/LogTela.h"
 #include "update/udmAtualiza.h"
-#include "update/uFormDownload.h"
+#include "app/uFormDownload.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,20 +1,17 @@
 #pragma once
-#include "service/EstadoPosto.h"
+#include "adapters/EstadoPosto.h"
 
-class Tdm;
+class FilaComandos;
 class LogTela;
-class Temporizador;
-class QLabel;
+class Tdm;
 
-// What the service lends an adapter: the run-time state, the data module and the
-// places it reports to.
+// What the service lends an adapter: the run-time state, the data module, the
+// command queue and the fueling log it reports to.
 struct AmbienteAdaptador {
     EstadoPosto& estado;
     Tdm& dm;
-    LogTela& memo1;      // the fueling log Memo1
-    Temporizador& timer1; // the poll timer
-    QLabel& labelPorta;  // connection captions of the hidden "Dados" page
-    QLabel& labelIP;
+    FilaComandos& fila;   // the command queue cdsEncerrante
+    LogTela& memo1;       // the fueling log Memo1
 };
 
 // One concentrator vendor's adapter, in the service's slot for its vendor index.
@@ -22,7 +19,7 @@ struct AmbienteAdaptador {
 class Adaptador {
 public:
     virtual ~Adaptador() = default;
-    virtual void conectar(bool COMANDO) = 0;    // open the link; may raise
+    virtual void conectar() = 0;                // open the link; may raise
     virtual void ajustarCalendario() = 0;       // set the concentrator's clock; may raise
     virtual void processar() = 0;               // one poll cycle
     virtual void fecharPorta() {}               // close the port at stop and close (VLTech)
