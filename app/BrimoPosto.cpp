@@ -6,7 +6,7 @@
 #include "app/EncerramentoPorSinal.h"
 #include "app/MyUtil.h"
 #include "app/SemTela.h"
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 #include "app/uPrincipal.h"
 #include "base/Erro.h"
 #include "base/LogTela.h"

@@ -1,7 +1,7 @@
 #include "Dialogos.h"
 
 #include "app/AplicacaoPosto.h"
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 #include "app/uPrincipal.h"
 #include "base/ArquivoIni.h"
 #include "base/Erro.h"

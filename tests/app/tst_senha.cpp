@@ -1,6 +1,6 @@
 #include "Dialogos.h"
 
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 #include "app/uFormSenha.h"
 #include "base/ArquivoIni.h"
 #include "app/uPrincipal.h"
