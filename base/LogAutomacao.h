@@ -1,4 +1,6 @@
 #pragma once
+#include "base/Erro.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,3 +21,19 @@ void erroNaoTratado(const QString& mensagem);
 // is missing or unreadable.
 QStringList linhas(const QString& arquivo = caminho());
 }
+
+// Runs an event handler's work (a timer, a socket, a button): an error never leaves it
+// into the event loop, where nothing could recover from it; it is written as the
+// application's last-resort handler writes one.
+template <class F>
+void semExcecao(F&& trabalho) noexcept
+{
+    try {
+        trabalho();
+    } catch (const std::exception& e) {
+        LogAutomacao::erroNaoTratado(mensagemDe(e));
+    } catch (...) {
+        LogAutomacao::erroNaoTratado(QStringLiteral("Erro desconhecido"));
+    }
+}
+

@@ -124,20 +124,20 @@ public:
     void iniciar()
     {
         aceite_ = std::make_unique<QSocketNotifier>(escuta_, QSocketNotifier::Read);
-        connect(aceite_.get(), &QSocketNotifier::activated, this, [this] { aceitar(); });
+        connect(aceite_.get(), &QSocketNotifier::activated, this, [this] { semExcecao([this] { aceitar(); }); });
         varredura_ = std::make_unique<QTimer>();
-        connect(varredura_.get(), &QTimer::timeout, this, [this] { varrer(); });
+        connect(varredura_.get(), &QTimer::timeout, this, [this] { semExcecao([this] { varrer(); }); });
         varredura_->start(1000);
         retomada_ = std::make_unique<QTimer>();
         retomada_->setSingleShot(true);
         connect(retomada_.get(), &QTimer::timeout, this, [this] { aceite_->setEnabled(true); });
         vida_ = std::make_unique<QTimer>();
         vida_->setSingleShot(true);
-        connect(vida_.get(), &QTimer::timeout, this, [this] { expirar(); });
+        connect(vida_.get(), &QTimer::timeout, this, [this] { semExcecao([this] { expirar(); }); });
         fila_.aoConcluir([caixa = caixa_] {
             std::lock_guard lk(caixa->trava);
             if (Central* c = caixa->destino)
-                QMetaObject::invokeMethod(c, [c] { c->verificarFila(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(c, [c] { semExcecao([c] { c->verificarFila(); }); }, Qt::QueuedConnection);
         });
     }
 
@@ -202,7 +202,7 @@ private:
             c->d = d;
             c->aceita = Relogio::now();
             c->leitura = std::make_unique<QSocketNotifier>(d, QSocketNotifier::Read);
-            connect(c->leitura.get(), &QSocketNotifier::activated, this, [this, n] { ler(n); });
+            connect(c->leitura.get(), &QSocketNotifier::activated, this, [this, n] { semExcecao([this, n] { ler(n); }); });
             c->ociosa = ociosas_.insert(ociosas_.end(), n);
             conexoes_.emplace(n, std::move(c));
         }
@@ -347,7 +347,7 @@ private:
             }
             std::lock_guard lk(caixa->trava);
             if (Central* c = caixa->destino)
-                QMetaObject::invokeMethod(c, [c, n, r, ok] { c->consultado(n, r, ok); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(c, [c, n, r, ok] { semExcecao([&] { c->consultado(n, r, ok); }); }, Qt::QueuedConnection);
         });
     }
 
@@ -475,7 +475,7 @@ private:
             if (s == Situacao::Bloquearia) {
                 if (!c->escrita) {
                     c->escrita = std::make_unique<QSocketNotifier>(c->d, QSocketNotifier::Write);
-                    connect(c->escrita.get(), &QSocketNotifier::activated, this, [this, n] { escrever(n); });
+                    connect(c->escrita.get(), &QSocketNotifier::activated, this, [this, n] { semExcecao([this, n] { escrever(n); }); });
                 }
                 return;
             }

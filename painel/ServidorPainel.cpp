@@ -1,7 +1,7 @@
 #include "painel/ServidorPainel.h"
 
-#include "base/SenhaConfiguracao.h"
 #include "base/LogAutomacao.h"
+#include "base/SenhaConfiguracao.h"
 #include "painel/DocumentoPainel.h"
 #include "painel/QuadroPainel.h"
 
@@ -150,7 +150,13 @@ void ServidorPainel::run()
             r.setHeader("WWW-Authenticate", "Basic realm=\"Brimo Posto\", charset=\"UTF-8\"");
             return r;
         }
-        return QHttpServerResponse(tipo, corpo());
+        // A document that cannot be made is this request's failure, never the page's.
+        try {
+            return QHttpServerResponse(tipo, corpo());
+        } catch (const std::exception& e) {
+            LogAutomacao::erroNaoTratado(mensagemDe(e));
+        }
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::InternalServerError);
     };
     using Metodo = QHttpServerRequest::Method;
     servidor.route("/", Metodo::Get, [&](const QHttpServerRequest& req) {

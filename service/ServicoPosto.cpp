@@ -69,13 +69,13 @@ QString textoErroConexao(int vendedor)
 ServicoPosto::ServicoPosto(Tdm& dm_, QObject* parent) : QObject(parent), dm(dm_)
 {
     Timer1 = new Temporizador(TemposServico::atual().intervaloCicloMs, this);
-    connect(Timer1, &Temporizador::timeout, this, [this] { protegido([this] { Timer1Timer(); }); });
+    connect(Timer1, &Temporizador::timeout, this, [this] { semExcecao([this] { Timer1Timer(); }); });
     TimerMemoria = new Temporizador(600000, this);
     connect(TimerMemoria, &Temporizador::timeout, this, [] { Plataforma::aparaMemoria(); });
     TimerReinicioAutomatico = new QTimer(this);
     TimerReinicioAutomatico->setSingleShot(true);
     connect(TimerReinicioAutomatico, &QTimer::timeout, this,
-            [this] { protegido([this] { TimerReinicioAutomaticoTimer(); }); });
+            [this] { semExcecao([this] { TimerReinicioAutomaticoTimer(); }); });
     logStatus.definirLimite(LimiteLinhasLog);
 }
 
@@ -83,18 +83,6 @@ ServicoPosto::~ServicoPosto()
 {
     // The server's threads look nozzles up in the station database: they end first.
     IdTCPServer1.desativar();
-}
-
-template <class F>
-void ServicoPosto::protegido(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        LogAutomacao::erroNaoTratado(mensagemDe(e));
-    } catch (...) {
-        LogAutomacao::erroNaoTratado(QStringLiteral("Erro desconhecido"));
-    }
 }
 
 AmbienteAdaptador ServicoPosto::ambienteAdaptador()
@@ -128,7 +116,7 @@ void ServicoPosto::mudarEstado(Estado novo)
 
 void ServicoPosto::btnIniciarClick()
 {
-    protegido([this] {
+    semExcecao([this] {
         const bool parado = estado_ == Estado::Parado;
         CarregarConfiguracao();
         IniciarServico(parado ? QStringLiteral("I") : QStringLiteral("P"));

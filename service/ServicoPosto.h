@@ -104,10 +104,6 @@ private:
     void fecharPortaVLTech();
     void TimerReinicioAutomaticoTimer();
     void mudarEstado(Estado novo);
-    // Runs an event's work: an error never leaves it into the event loop, it goes to
-    // LogAutomacao.txt as the application's handler would write it.
-    template <class F>
-    void protegido(F&& f);
 
     ConfiguracaoPosto configuracao_;
     Estado estado_ = Estado::Parado;
