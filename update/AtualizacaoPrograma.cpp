@@ -39,6 +39,8 @@ AtualizacaoPrograma::AtualizacaoPrograma(ServicoPosto& servico, TdmAtualiza& dmA
 AtualizacaoPrograma::~AtualizacaoPrograma()
 {
     cancelar();
+    // The data module outlives this object and stays usable.
+    dmAtualiza.IdFTP1.retomar();
     servico.verificarAtualizacao = nullptr;
     dmAtualiza.mostrarErro = nullptr;
 }
@@ -195,6 +197,12 @@ void AtualizacaoPrograma::terminar()
 {
     ocupada_ = false;
     emit emAndamento(false);
+}
+
+QString AtualizacaoPrograma::textoPergunta()
+{
+    return QStringLiteral("Existe uma Nova versão do sistema disponível.\r\rÉ recomendado sempre realizar a "
+                          "atualização. \r\rDeseja Atualizar?");
 }
 
 QStringList AtualizacaoPrograma::argumentosReinicio() const

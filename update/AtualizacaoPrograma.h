@@ -31,7 +31,7 @@ public:
     // --supervisionado: the restart is the supervisor's, asked for by the exit code.
     bool supervisionado = false;
 
-    // The question "Existe uma Nova versão ..."; true for "SIM". None: no install
+    // The question textoPergunta() (title "Pergunta", "SIM"/"NÃO"); true for "SIM". None: no install
     // unless atualizarSemPerguntar.
     std::function<bool()> confirmar;
     // The error dialog (title "Erro"). None: the errors only go to the logs.
@@ -45,6 +45,7 @@ public:
     // The update button: question, download, install, restart. Does nothing while an
     // update is under way.
     void btnAtualizaClick();
+    static QString textoPergunta();
     // The successor's arguments when this program starts it itself.
     QStringList argumentosReinicio() const;
 
