@@ -1,15 +1,28 @@
 #pragma once
-#include <QApplication>
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
 
-// The application object. Errors that escape an event handler (a timer tick, a button,
-// a menu item) end here instead of ending the program.
-class AplicacaoPosto : public QApplication {
-    Q_OBJECT
+#include <QEvent>
+#include <QObject>
+
+// The application object, with a window (QApplication) or without (QCoreApplication).
+// Every handler catches its own errors; one that still escapes ends here, as the
+// last resort, instead of ending the program: one line in LogAutomacao.txt, nothing
+// on screen.
+template <class Base>
+class AplicacaoPosto : public Base {
 public:
-    AplicacaoPosto(int& argc, char** argv);
-    bool notify(QObject* receptor, QEvent* evento) override;
+    using Base::Base;
 
-    // The application-wide error handler: one line, time stamp + "-" + message, in
-    // LogAutomacao.txt; nothing on screen.
-    static void ApplicationEvents1Exception(const QString& mensagem);
+    bool notify(QObject* receptor, QEvent* evento) override
+    {
+        try {
+            return Base::notify(receptor, evento);
+        } catch (const std::exception& e) {
+            LogAutomacao::erroNaoTratado(mensagemDe(e));
+        } catch (...) {
+            LogAutomacao::erroNaoTratado(QStringLiteral("Erro desconhecido"));
+        }
+        return false;
+    }
 };

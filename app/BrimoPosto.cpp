@@ -1,4 +1,5 @@
-// Program start: single-instance guard, then Tdm, TForm1 and TdmAtualiza in this order.
+// Program start: the single-instance guard, then the data module Tdm, the station
+// service and, with a display, the window over it.
 #include "adapters/companytec/AdaptadorCompanytec.h"
 #include "adapters/hiro/AdaptadorHiro.h"
 #include "adapters/vltech/AdaptadorVLTech.h"
@@ -6,19 +7,22 @@
 #include "app/EncerramentoPorSinal.h"
 #include "app/MyUtil.h"
 #include "app/SemTela.h"
-#include "app/SenhaConfiguracao.h"
 #include "app/uPrincipal.h"
 #include "base/Erro.h"
+#include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "base/PastaPosto.h"
 #include "base/Plataforma.h"
+#include "base/SenhaConfiguracao.h"
+#include "command/PrecoProduto.h"
 #include "painel/ConfiguracaoPainel.h"
 #include "painel/PainelStatus.h"
-#include "command/PrecoProduto.h"
+#include "service/ServicoPosto.h"
 #include "station/uDM.h"
-#include "update/udmAtualiza.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -26,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32  // built with MSVC only (see CMakeLists.txt)
 #include <eh.h>
@@ -87,6 +92,121 @@ bool tomarGuarda(std::unique_ptr<Plataforma::GuardaInstancia>& guarda, bool rein
     }
 }
 
+// The options of the command line.
+struct Opcoes {
+    QCommandLineOption pasta{QStringLiteral("pasta"),
+        QStringLiteral("Pasta do posto (arquivos de configuração e log); padrão: a pasta do executável."),
+        QStringLiteral("DIR")};
+    QCommandLineOption senha{QStringLiteral("definir-senha"),
+        QStringLiteral("Lê a senha de configuração da entrada padrão, grava seu hash e termina.")};
+    QCommandLineOption senhaPainel{QStringLiteral("definir-senha-painel"),
+        QStringLiteral("Lê a senha do painel de status da entrada padrão, grava seu hash e termina.")};
+    QCommandLineOption atualizar{QStringLiteral("atualizar"),
+        QStringLiteral("Instala sem perguntar a nova versão encontrada ao iniciar o serviço.")};
+    QCommandLineOption reinicio{QStringLiteral("reinicio"),
+        QStringLiteral("Início após uma atualização: espera a instância anterior terminar.")};
+    QCommandLineOption supervisionado{QStringLiteral("supervisionado"),
+        QStringLiteral("Rodando sob um supervisor (scripts/iniciar.sh, systemd): depois de instalar uma "
+                       "atualização termina com o código 75 para ser iniciado de novo.")};
+    QCommandLineParser parser;
+
+    Opcoes()
+    {
+        parser.setApplicationDescription(QStringLiteral("Brimo Posto: automação do posto"));
+        parser.addHelpOption();
+        parser.addOption(pasta);
+        parser.addOption(senha);
+        parser.addOption(senhaPainel);
+        parser.addOption(atualizar);
+        parser.addOption(reinicio);
+        parser.addOption(supervisionado);
+    }
+};
+
+// The station service and what stands on it, with a window over it or not.
+int executarPosto(QCoreApplication& app, const Opcoes& opcoes, bool comTela)
+{
+    Tdm dm;
+    ServicoPosto servico(dm);
+    const Escrituracao escriturar = [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); };
+    servico.adaptadores[0] = std::make_unique<AdaptadorCompanytec>(servico.ambienteAdaptador(), escriturar);
+    servico.adaptadores[3] = std::make_unique<AdaptadorHiro>(servico.ambienteAdaptador(), escriturar);
+    servico.adaptadores[4] = std::make_unique<AdaptadorVLTech>(servico.ambienteAdaptador(), escriturar);
+    PainelStatus painel(servico);
+    Q_UNUSED(opcoes);
+
+    if (!comTela) {
+        // No window: a termination or an installed update stops the service and ends.
+        bool encerrado = false;
+        const auto encerrar = [&] {
+            if (std::exchange(encerrado, true))
+                return;
+            try {
+                servico.PararParaEncerrar();
+            } catch (const std::exception& e) {
+                LogAutomacao::erroNaoTratado(mensagemDe(e));
+            }
+            QCoreApplication::exit(servico.codigoSaida);
+        };
+        QObject::connect(EncerramentoPorSinal::instancia(), &EncerramentoPorSinal::pedido, &servico, encerrar);
+        QObject::connect(&servico, &ServicoPosto::encerramentoPedido, &servico, encerrar);
+        servico.partida();
+        if (encerrado)
+            return servico.codigoSaida;
+        const int codigo = app.exec();
+        return encerrado ? servico.codigoSaida : codigo;
+    }
+
+    TForm1 form(servico);
+    form.show();
+    // The window may have closed already, inside the automatic start.
+    if (form.encerrado())
+        return servico.codigoSaida;
+    const int codigo = app.exec();
+    return form.encerrado() ? servico.codigoSaida : codigo;
+}
+
+// Options, the single-instance guard, then the station.
+int executar(QCoreApplication& app, bool comTela)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("BrimoPosto"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRIMO_VERSAO));
+    Opcoes opcoes;
+    opcoes.parser.process(app);
+
+    if (opcoes.parser.isSet(opcoes.pasta)) {
+        const QString dir = opcoes.parser.value(opcoes.pasta);
+        if (!QDir(dir).exists()) {
+            std::fprintf(stderr, "Pasta do posto não encontrada: %s\n", qPrintable(dir));
+            return 2;
+        }
+        PastaPosto::definir(dir);
+    }
+    if (opcoes.parser.isSet(opcoes.senha))
+        return definirSenha(&SenhaConfiguracao::definir, "Senha de configuração definida.");
+    if (opcoes.parser.isSet(opcoes.senhaPainel))
+        return definirSenha(&ConfiguracaoPainel::definirSenha, "Senha do painel de status definida.");
+
+    // With a display or without, SIGINT/SIGTERM stop the service in order.
+    new EncerramentoPorSinal(&app);
+    if (!comTela)
+        SemTela::ativar();
+    // A supervisor keeps the program's output (the script's terminal, the journal).
+    if (opcoes.parser.isSet(opcoes.supervisionado))
+        LogTela::definirEco(true);
+
+    std::unique_ptr<Plataforma::GuardaInstancia> guarda;
+    if (!tomarGuarda(guarda, opcoes.parser.isSet(opcoes.reinicio))) {
+        if (!guarda->falha().isEmpty())
+            TUtil::ShowMessage(guarda->falha(), QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
+        else
+            TUtil::ShowMessage(QStringLiteral("Aplicação já está aberta"), QStringLiteral("Aviso"),
+                               {QStringLiteral("OK")}, MessageAviso);
+        return 1;
+    }
+    return executarPosto(app, opcoes, comTela);
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -100,85 +220,11 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     SemTela::prepararPlataforma();
-    AplicacaoPosto app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("BrimoPosto"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BRIMO_VERSAO));
-
-    QCommandLineParser opcoes;
-    opcoes.setApplicationDescription(QStringLiteral("Brimo Posto: automação do posto"));
-    opcoes.addHelpOption();
-    const QCommandLineOption pasta(QStringLiteral("pasta"),
-        QStringLiteral("Pasta do posto (arquivos de configuração e log); padrão: a pasta do executável."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption senha(QStringLiteral("definir-senha"),
-        QStringLiteral("Lê a senha de configuração da entrada padrão, grava seu hash e termina."));
-    const QCommandLineOption atualizar(QStringLiteral("atualizar"),
-        QStringLiteral("Instala sem perguntar a nova versão encontrada ao iniciar o serviço."));
-    const QCommandLineOption reinicio(QStringLiteral("reinicio"),
-        QStringLiteral("Início após uma atualização: espera a instância anterior terminar."));
-    const QCommandLineOption supervisionado(QStringLiteral("supervisionado"),
-        QStringLiteral("Rodando sob um supervisor (scripts/iniciar.sh, systemd): depois de instalar uma "
-                       "atualização termina com o código 75 para ser iniciado de novo."));
-    opcoes.addOption(pasta);
-    const QCommandLineOption senhaPainel(QStringLiteral("definir-senha-painel"),
-        QStringLiteral("Lê a senha do painel de status da entrada padrão, grava seu hash e termina."));
-    opcoes.addOption(senha);
-    opcoes.addOption(senhaPainel);
-    opcoes.addOption(atualizar);
-    opcoes.addOption(reinicio);
-    opcoes.addOption(supervisionado);
-    opcoes.process(app);
-
-    if (opcoes.isSet(pasta)) {
-        const QString dir = opcoes.value(pasta);
-        if (!QDir(dir).exists()) {
-            std::fprintf(stderr, "Pasta do posto não encontrada: %s\n", qPrintable(dir));
-            return 2;
-        }
-        PastaPosto::definir(dir);
+    // Without a display no widget is ever made: the service runs on its own.
+    if (SemTela::semDisplay()) {
+        AplicacaoPosto<QCoreApplication> app(argc, argv);
+        return executar(app, false);
     }
-    if (opcoes.isSet(senha))
-        return definirSenha(&SenhaConfiguracao::definir, "Senha de configuração definida.");
-    if (opcoes.isSet(senhaPainel))
-        return definirSenha(&ConfiguracaoPainel::definirSenha, "Senha do painel de status definida.");
-
-    // With a display or without, SIGINT/SIGTERM stop the service in order.
-    new EncerramentoPorSinal(&app);
-    const QString plataforma = QGuiApplication::platformName();
-    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal"))
-        SemTela::ativar();
-    // A supervisor keeps the program's output (the script's terminal, the journal).
-    if (opcoes.isSet(supervisionado))
-        LogTela::definirEco(true);
-
-    std::unique_ptr<Plataforma::GuardaInstancia> guarda;
-    if (!tomarGuarda(guarda, opcoes.isSet(reinicio))) {
-        if (!guarda->falha().isEmpty())
-            TUtil::ShowMessage(guarda->falha(), QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
-        else
-            TUtil::ShowMessage(QStringLiteral("Aplicação já está aberta"), QStringLiteral("Aviso"),
-                               {QStringLiteral("OK")}, MessageAviso);
-        return 1;
-    }
-
-    Tdm dm;
-    TForm1 form(dm);
-    form.adaptadores[0] = std::make_unique<AdaptadorCompanytec>(
-        form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
-    form.adaptadores[3] = std::make_unique<AdaptadorHiro>(
-        form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
-    form.adaptadores[4] = std::make_unique<AdaptadorVLTech>(
-        form.ambienteAdaptador(), [&dm](const RegistroComando& r) { AtualizarPrecoProduto(dm, r); });
-    PainelStatus painel(dm);
-    form.painel = &painel;
-    TdmAtualiza dmAtualiza(dm);
-    form.dmAtualiza = &dmAtualiza;
-    form.atualizarSemPerguntar = opcoes.isSet(atualizar);
-    form.supervisionado = opcoes.isSet(supervisionado);
-    form.show();
-    // The window may have closed already, inside the automatic start.
-    if (form.encerrado())
-        return form.codigoSaida();
-    const int codigo = app.exec();
-    return form.encerrado() ? form.codigoSaida() : codigo;
+    AplicacaoPosto<QApplication> app(argc, argv);
+    return executar(app, true);
 }

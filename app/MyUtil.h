@@ -48,15 +48,6 @@ public:
     static QImage BitmapFromBase64(const QString& base64);
     // The computer's network name (the station name of the version check).
     static QString NomePC();
-    static void TrimAppMemorySize();
     // Rounded corners (radius 10) and a 5-px text margin for edits.
     static void ArredondaComponentes(QWidget* Control);
-    // The time server's current local time by one SNTP request, as "dd/mm/yyyy hh:mm:ss"
-    // ("dd/mm/yyyy" at exactly midnight); "30/12/1899" when no valid answer came.
-    static QString DataHoraInternet(const QString& Servidor, quint16 Porta = 123);
-    // Sets the computer's clock from the configured time server; raises Erro when no
-    // time came. Without the right to set the clock nothing happens.
-    static void AjustaDataHora();
-    // The time server setting (ConfigGeral.ini "POSTO" "SERVIDOR_HORA").
-    static QString ServidorHora();
 };

@@ -65,6 +65,12 @@ void SemTela::prepararPlataforma()
 #endif
 }
 
+bool SemTela::semDisplay()
+{
+    const QByteArray plataforma = qgetenv("QT_QPA_PLATFORM").split(':').constFirst();
+    return plataforma == "offscreen" || plataforma == "minimal";
+}
+
 void SemTela::ativar()
 {
     ligado = true;

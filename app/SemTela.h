@@ -10,6 +10,9 @@ namespace SemTela {
 // (one line on standard error says so); and keeps Qt's notice about an unset
 // XDG_RUNTIME_DIR, a folder this program never uses, off the output.
 void prepararPlataforma();
+// After prepararPlataforma: the platform chosen shows nothing (offscreen, minimal), so
+// the program runs without a window.
+bool semDisplay();
 void ativar();
 bool ativo();
 }

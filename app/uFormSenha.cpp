@@ -1,7 +1,7 @@
 #include "app/uFormSenha.h"
 
 #include "app/MyUtil.h"
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

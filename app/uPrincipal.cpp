@@ -1,16 +1,16 @@
 // The main window's own parts: pages, tray, configuration page, show and close.
 #include "app/uPrincipal.h"
 
-#include "app/AplicacaoPosto.h"
 #include "app/EncerramentoPorSinal.h"
 #include "app/Imagens.h"
 #include "app/MyUtil.h"
+#include "app/VisorLog.h"
 #include "app/uFormSenha.h"
 #include "base/ArquivoIni.h"
 #include "base/Erro.h"
-#include "base/LogTela.h"
+#include "base/LogAutomacao.h"
+#include "base/Temporizador.h"
 #include "base/PastaPosto.h"
-#include "station/uDM.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,7 +35,6 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
-#include "base/Temporizador.h"
 #include <QVBoxLayout>
 #include <QWindow>
 #include <limits>
@@ -72,10 +71,6 @@ public:
     }
 };
 
-const QString arquivoConfigGeral = QStringLiteral("ConfigGeral.ini");
-// The status log is cleared at this size, as the fueling log is.
-constexpr int LimiteLinhasLog = 1000;
-const QString secaoPosto = QStringLiteral("POSTO");
 
 QLabel* titulo(const QString& texto, QWidget* pai)
 {
@@ -99,7 +94,8 @@ QPushButton* botaoTopo(const QString& texto, const QString& dica, QWidget* pai)
 
 }
 
-TForm1::TForm1(Tdm& dm_, QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), dm(dm_)
+TForm1::TForm1(ServicoPosto& servico_, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), servico(servico_)
 {
     iniciarImagens();
     setWindowTitle(QStringLiteral("Brimo Posto"));
@@ -122,19 +118,15 @@ TForm1::TForm1(Tdm& dm_, QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     lay->addWidget(pcPrincipal, 1);
     lay->addWidget(criarRodape());
 
-    Timer1 = new Temporizador(2000, this);
-    connect(Timer1, &Temporizador::timeout, this, &TForm1::Timer1Timer);
-    TimerMemoria = new Temporizador(600000, this);
-    connect(TimerMemoria, &Temporizador::timeout, this, &TUtil::TrimAppMemorySize);
-    TimerReinicioAutomatico = new QTimer(this);
-    TimerReinicioAutomatico->setSingleShot(true);
-    connect(TimerReinicioAutomatico, &QTimer::timeout, this, &TForm1::TimerReinicioAutomaticoTimer);
-
     criarBandeja();
 
-    logStatus = new LogTela(MemoLog, this);
-    logStatus->definirLimite(LimiteLinhasLog);
-    logAbastecimentos = new LogTela(Memo1, this);
+    mostrarLog(servico.logStatus, MemoLog);
+    mostrarLog(servico.logAbastecimentos, Memo1);
+    connect(&servico, &ServicoPosto::configuracaoCarregada, this, &TForm1::mostrarConfiguracao);
+    connect(&servico, &ServicoPosto::estadoMudou, this, &TForm1::mostrarEstado);
+    connect(&servico, &ServicoPosto::servicoIniciado, this, &TForm1::mostrarLigacao);
+    connect(&servico, &ServicoPosto::cicloConcluido, this, &TForm1::mostrarLigacao);
+    connect(&servico, &ServicoPosto::encerramentoPedido, this, &TForm1::encerrarSemPerguntar);
 
     connect(pcPrincipal, &QTabWidget::currentChanged, this, &TForm1::pcPrincipalChange);
     connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
@@ -143,11 +135,10 @@ TForm1::TForm1(Tdm& dm_, QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     connect(BitBtn1, &QPushButton::clicked, qApp, &QCoreApplication::quit);
     // The operator's own start or stop ends the tries of an automatic start.
     connect(btnIniciar, &QPushButton::clicked, this, [this] {
-        TimerReinicioAutomatico->stop();
+        servico.cancelarReinicioAutomatico();
         btnIniciarClick();
     });
     connect(btnConfigurar, &QPushButton::clicked, this, &TForm1::btnConfigurarClick);
-    connect(btnAtualiza, &QPushButton::clicked, this, &TForm1::btnAtualizaClick);
     EditPortaCOM->installEventFilter(this);
     pnlTopo->installEventFilter(this);
 
@@ -328,41 +319,65 @@ void TForm1::criarBandeja()
     });
 }
 
-int TForm1::concentrador() const
+void TForm1::btnIniciarClick()
 {
-    return cbxConcentrador->currentIndex();
+    servico.btnIniciarClick();
+}
+
+void TForm1::mostrarEstado(ServicoPosto::Estado estado)
+{
+    // A start or stop under way leaves the window as it was.
+    if (estado != ServicoPosto::Estado::Parado && estado != ServicoPosto::Estado::Rodando)
+        return;
+    const bool rodando = estado == ServicoPosto::Estado::Rodando;
+    pcPrincipal->setTabVisible(pcPrincipal->indexOf(tabLog), rodando);
+    btnConfigurar->setEnabled(!rodando);
+    btnIniciar->setText(rodando ? QStringLiteral("Parar") : QStringLiteral("Iniciar"));
+    btnIniciar->setIcon(imagemBotao(rodando ? 3 : 2));
+}
+
+void TForm1::mostrarLigacao()
+{
+    const QString nenhum = QStringLiteral("NENHUM");
+    const EstadoPosto& e = servico;
+    EditPorta->setText(e.vPorta != 0 && e.vIP.isEmpty() ? QStringLiteral("COM") + QString::number(e.vPorta) : nenhum);
+    EditIP->setText(!e.vIP.isEmpty() ? e.vIP : !e.vPortaUSB.isEmpty() ? e.vPortaUSB : nenhum);
+    LabelPorta->setText(e.LabelPorta);
+    LabelIP->setText(e.LabelIP);
 }
 
 // --- Configuration page -------------------------------------------------------------
 
 void TForm1::CarregarConfiguracao()
 {
-    const ArquivoIni ini(PastaPosto::arquivo(arquivoConfigGeral));
-    // An unreadable file shows the defaults like a missing one, but not silently.
-    if (const QString linha = MotivoFalha::ilegivel(ini); !linha.isEmpty())
-        motivoConexao.falhou(linha);
-    cbxConcentrador->setCurrentIndex(ini.lerInteiro(secaoPosto, QStringLiteral("CONCENTRADOR"), 0));
-    cbxComunicacao->setCurrentIndex(ini.lerInteiro(secaoPosto, QStringLiteral("COMUNICACAO"), 0));
-    EditPortaCOM->setText(ini.lerTexto(secaoPosto, QStringLiteral("PORTACOM")));
-    EditIPConfig->setText(ini.lerTexto(secaoPosto, QStringLiteral("IP")));
-    EditUSB->setText(ini.lerTexto(secaoPosto, QStringLiteral("USB")));
-    EditDecimal->setValue(ini.lerInteiro(secaoPosto, QStringLiteral("DECIMAL"), 3));
-    chkIdentfid->setChecked(ini.lerTexto(secaoPosto, QStringLiteral("IDENTFID"), QStringLiteral("N")) == "S");
-    chkAutoInicia->setChecked(ini.lerTexto(secaoPosto, QStringLiteral("AUTOINICIA"), QStringLiteral("N")) == "S");
+    servico.CarregarConfiguracao();
+}
+
+void TForm1::mostrarConfiguracao()
+{
+    const ConfiguracaoPosto& c = servico.configuracao();
+    cbxConcentrador->setCurrentIndex(c.concentrador);
+    cbxComunicacao->setCurrentIndex(c.comunicacao);
+    EditPortaCOM->setText(c.portaCom);
+    EditIPConfig->setText(c.ip);
+    EditUSB->setText(c.usb);
+    EditDecimal->setValue(c.decimal);
+    chkIdentfid->setChecked(c.identFid);
+    chkAutoInicia->setChecked(c.autoInicia);
 }
 
 void TForm1::SalvarConfiguracao()
 {
-    ArquivoIni ini(PastaPosto::arquivo(arquivoConfigGeral));
-    auto sn = [](const QCheckBox* c) { return c->isChecked() ? QStringLiteral("S") : QStringLiteral("N"); };
-    ini.gravarInteiro(secaoPosto, QStringLiteral("CONCENTRADOR"), cbxConcentrador->currentIndex());
-    ini.gravarInteiro(secaoPosto, QStringLiteral("COMUNICACAO"), cbxComunicacao->currentIndex());
-    ini.gravarTexto(secaoPosto, QStringLiteral("PORTACOM"), EditPortaCOM->text());
-    ini.gravarTexto(secaoPosto, QStringLiteral("IP"), EditIPConfig->text());
-    ini.gravarTexto(secaoPosto, QStringLiteral("USB"), EditUSB->text());
-    ini.gravarInteiro(secaoPosto, QStringLiteral("DECIMAL"), EditDecimal->value());
-    ini.gravarTexto(secaoPosto, QStringLiteral("IDENTFID"), sn(chkIdentfid));
-    ini.gravarTexto(secaoPosto, QStringLiteral("AUTOINICIA"), sn(chkAutoInicia));
+    ConfiguracaoPosto c;
+    c.concentrador = cbxConcentrador->currentIndex();
+    c.comunicacao = cbxComunicacao->currentIndex();
+    c.portaCom = EditPortaCOM->text();
+    c.ip = EditIPConfig->text();
+    c.usb = EditUSB->text();
+    c.decimal = EditDecimal->value();
+    c.identFid = chkIdentfid->isChecked();
+    c.autoInicia = chkAutoInicia->isChecked();
+    c.gravar();
 }
 
 void TForm1::btnConfigurarClick()
@@ -376,6 +391,7 @@ void TForm1::btnConfigurarClick()
                                QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
             return;
         }
+        servico.definirConfigurando(false);
         btnIniciar->setEnabled(true);
         btnConfigurar->setText(QStringLiteral("Configurar"));
         btnConfigurar->setIcon(imagemBotao(0));
@@ -388,6 +404,7 @@ void TForm1::btnConfigurarClick()
     TFormSenha senha(this);
     if (senha.exec() != QDialog::Accepted)
         return;
+    servico.definirConfigurando(true);
     btnIniciar->setEnabled(false);
     btnConfigurar->setText(QStringLiteral("Salvar"));
     btnConfigurar->setIcon(imagemBotao(1));
@@ -436,7 +453,6 @@ void TForm1::AtualizarMenuBandeja()
 {
     SairdaAplicao1->setText(isVisible() ? QStringLiteral("Minimizar para a bandeja")
                                         : QStringLiteral("Sair da Aplicação"));
-    QCoreApplication::processEvents();
 }
 
 void TForm1::ApplicationEvents1Minimize()
@@ -469,10 +485,7 @@ void TForm1::FormShow()
     CarregarConfiguracao();
     if (!vRestaura) {
         pcPrincipal->setTabVisible(pcPrincipal->indexOf(tabLog), false);
-        if (chkAutoInicia->isChecked()) {
-            QThread::msleep(1000);
-            IniciarAutomaticamente();
-        }
+        servico.partida();
     }
 }
 
@@ -482,51 +495,21 @@ bool TForm1::FormCloseQuery()
                                      {QStringLiteral("Sim"), QStringLiteral("Não")}, MessagePergunta);
     if (r == 1)
         return false;
-    Timer1->stop();
-    Timer1->setInterval(0);
-    if (concentrador() == 4 && adaptadores[4]) {
-        // A port that fails to close must not keep the program from ending.
-        try {
-            adaptadores[4]->fecharPorta();
-        } catch (const std::exception& e) {
-            AplicacaoPosto::ApplicationEvents1Exception(mensagemDe(e));
-        }
-    }
+    servico.PrepararFechamento();
     return true;
-}
-
-void TForm1::FormClose()
-{
-    Timer1->stop();
-    Timer1->setInterval(0);
 }
 
 void TForm1::encerrarSemPerguntar()
 {
     if (encerrado_)
         return;
-    // Inside a start the event loop may not run yet (the automatic start runs in the
-    // first show), and a close from there would never end the program.
-    if (emOperacao_) {
-        encerramentoPendente_ = true;
-        return;
-    }
     try {
-        PararParaEncerrar();
+        servico.PararParaEncerrar();
     } catch (const std::exception& e) {
-        AplicacaoPosto::ApplicationEvents1Exception(mensagemDe(e));
+        LogAutomacao::erroNaoTratado(mensagemDe(e));
     }
     confirmado_ = true;
     close();
-}
-
-void TForm1::terminarOperacao()
-{
-    emOperacao_ = false;
-    if (encerramentoPendente_)
-        QMetaObject::invokeMethod(this, &TForm1::encerrarSemPerguntar, Qt::QueuedConnection);
-    else if (std::exchange(atualizacaoPendente_, false))
-        QMetaObject::invokeMethod(this, &TForm1::btnAtualizaClick, Qt::QueuedConnection);
 }
 
 void TForm1::showEvent(QShowEvent* e)
@@ -542,7 +525,9 @@ void TForm1::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    FormClose();
+    // FormClose
+    servico.Timer1->stop();
+    servico.Timer1->setInterval(0);
     e->accept();
     // The main window's close ends the program, also while another window (the update's
     // download window) is open or the window sits hidden in the tray.
@@ -550,7 +535,7 @@ void TForm1::closeEvent(QCloseEvent* e)
     // Closed before the event loop runs (inside the automatic start), the program's
     // start sees encerrado() and ends; an exit now would be lost or stop a later loop.
     if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(codigoSaida_);
+        QCoreApplication::exit(servico.codigoSaida);
 }
 
 void TForm1::changeEvent(QEvent* e)

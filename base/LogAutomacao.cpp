@@ -49,3 +49,8 @@ QStringList LogAutomacao::linhas(const QString& arquivo)
     }
     return r;
 }
+
+void LogAutomacao::erroNaoTratado(const QString& mensagem)
+{
+    adicionar(QStringLiteral("-") + mensagem);
+}

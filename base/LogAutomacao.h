@@ -11,6 +11,9 @@ void adicionar(const QString& texto);
 // The same, to a given file (for tests and benchmarks).
 void adicionarEm(const QString& arquivo, const QString& texto);
 QString caminho();
+// An error no step handled: time stamp, "-" and the message; nothing on screen. The
+// last resort of every event handler.
+void erroNaoTratado(const QString& mensagem);
 // The file's lines without their line breaks, each read in the encoding it was written
 // in (lines of older versions, in Windows-1252, read right too). Empty when the file
 // is missing or unreadable.

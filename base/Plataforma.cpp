@@ -72,21 +72,6 @@ void aparaMemoria()
     }
 }
 
-bool ajustarRelogio(const QDateTime& local)
-{
-    const QDate d = local.date();
-    const QTime t = local.time();
-    SYSTEMTIME st{};
-    st.wYear = WORD(d.year());
-    st.wMonth = WORD(d.month());
-    st.wDayOfWeek = WORD(d.dayOfWeek() % 7);
-    st.wDay = WORD(d.day());
-    st.wHour = WORD(t.hour());
-    st.wMinute = WORD(t.minute());
-    st.wSecond = WORD(t.second());
-    st.wMilliseconds = WORD(t.msec());
-    return SetLocalTime(&st) != 0;
-}
 
 QString nomeComputador()
 {
@@ -153,14 +138,6 @@ void aparaMemoria()
     malloc_trim(0);
 }
 
-bool ajustarRelogio(const QDateTime& local)
-{
-    const qint64 ms = local.toMSecsSinceEpoch();
-    timespec ts{};
-    ts.tv_sec = time_t(ms / 1000);
-    ts.tv_nsec = long(ms % 1000) * 1000000L;
-    return clock_settime(CLOCK_REALTIME, &ts) == 0;
-}
 
 QString nomeComputador()
 {

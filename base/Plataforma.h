@@ -32,8 +32,6 @@ private:
 
 // Lets the operating system trim the process's working set. Errors are ignored.
 void aparaMemoria();
-// Sets the local system clock; false without the right to do so.
-bool ajustarRelogio(const QDateTime& local);
 // The computer's network (NetBIOS) name; empty when unknown.
 QString nomeComputador();
 // Starts a program through the shell without waiting for it.

@@ -34,9 +34,10 @@ namespace {
 int servidor()
 {
     Tdm dm;
-    ServidorComandos s(dm);
+    FilaComandos fila;
+    ServidorComandos s(dm, fila);
     s.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) {
+    ConsumidorTeste adaptador(fila, [](RegistroComando& r) {
         r.ENCERRANTE = r.BICO.toDouble();
         r.RETORNO = QStringLiteral("None");
     });

@@ -6,13 +6,11 @@
 #include "adapters/hiro/AdaptadorHiro.h"
 #include "base/LogTela.h"
 #include "base/PastaPosto.h"
-#include "base/Temporizador.h"
+#include "command/FilaComandos.h"
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -26,10 +24,8 @@ struct Posto {
     QTemporaryDir pasta;
     Tdm dm;
     EstadoPosto estado;
-    QPlainTextEdit caixa;
-    LogTela memo1{&caixa};
-    Temporizador timer1{2000};
-    QLabel labelPorta, labelIP;
+    FilaComandos fila;
+    LogTela memo1;
 
     Posto()
     {
@@ -53,7 +49,7 @@ struct Posto {
         f.close();
         qputenv("BRIMO_SIMULADOR", cenario.toUtf8());
     }
-    AmbienteAdaptador ambiente() { return {estado, dm, memo1, timer1, labelPorta, labelIP}; }
+    AmbienteAdaptador ambiente() { return {estado, dm, fila, memo1}; }
 };
 
 void cicloHiro(benchmark::State& s)

@@ -17,10 +17,11 @@ static void idaEVolta(benchmark::State& st)
 {
     const int clientes = static_cast<int>(st.range(0));
     Tdm dm;
-    ServidorComandos servidor(dm);
+    FilaComandos fila;
+    ServidorComandos servidor(dm, fila);
     servidor.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
     const quint16 porta = servidor.porta();
-    ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.ENCERRANTE = 1; });
+    ConsumidorTeste adaptador(fila, [](RegistroComando& r) { r.ENCERRANTE = 1; });
     std::vector<double> latencias;
     std::atomic<int> erradas = 0;
     for (auto _ : st) {

@@ -1,14 +1,12 @@
 #include "painel/ColetorPainel.h"
 
-#include "app/uPrincipal.h"
+#include "service/ServicoPosto.h"
 #include "command/FilaComandos.h"
 #include "painel/QuadroPainel.h"
 #include "station/AbastecimentosPendentes.h"
 #include "station/uDM.h"
 
-#include <QComboBox>
 #include <QFileInfo>
-#include <QLabel>
 
 namespace {
 
@@ -33,11 +31,11 @@ ColetorPainel::ColetorPainel(QuadroPainel& quadro) : quadro_(quadro) {}
 
 ColetorPainel::~ColetorPainel() = default;
 
-void ColetorPainel::servicoIniciado(TForm1& form)
+void ColetorPainel::servicoIniciado(ServicoPosto& form)
 {
     e_.rodando = true;
     e_.desde = QDateTime::currentDateTime();
-    e_.concentrador = form.cbxConcentrador->currentText();
+    e_.concentrador = form.nomeConcentrador();
     e_.meio = !form.vIP.isEmpty()         ? QStringLiteral("IP ") + form.vIP
               : form.vPorta != 0         ? QStringLiteral("COM ") + QString::number(form.vPorta)
               : !form.vPortaUSB.isEmpty() ? QStringLiteral("USB ") + form.vPortaUSB
@@ -50,7 +48,7 @@ void ColetorPainel::servicoIniciado(TForm1& form)
     publicar();
 }
 
-void ColetorPainel::servicoParado(TForm1& form)
+void ColetorPainel::servicoParado(ServicoPosto& form)
 {
     e_.rodando = false;
     e_.desde = QDateTime::currentDateTime();
@@ -58,7 +56,7 @@ void ColetorPainel::servicoParado(TForm1& form)
     publicar();
 }
 
-void ColetorPainel::cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs)
+void ColetorPainel::cicloConcluido(ServicoPosto& form, bool executado, qint64 duracaoNs)
 {
     if (executado) {
         e_.ultimoCiclo = QDateTime::currentDateTime();
@@ -84,7 +82,7 @@ void ColetorPainel::comandoConcluido(const RegistroComando& r)
     ++porResultado_[r.COMANDO + QLatin1Char('\n') + r.RETORNO.left(60)];
 }
 
-void ColetorPainel::lerLigacoes(TForm1& form)
+void ColetorPainel::lerLigacoes(ServicoPosto& form)
 {
     // The gate and the database as the tick's connection check left them.
     const QString causa = causaDe(form.motivoConexao.atual());
@@ -98,7 +96,7 @@ void ColetorPainel::lerLigacoes(TForm1& form)
     mudar(EstadoPainel::Banco, conectado && (!portao || form.vBancoAtivo), causa);
 
     // The link as the adapter's own caption shows it ("CONECTADO: ...", "ERRO REDE ...").
-    const QString legenda = (form.vIP.isEmpty() ? form.LabelPorta : form.LabelIP)->text();
+    const QString legenda = form.vIP.isEmpty() ? form.LabelPorta : form.LabelIP;
     if (!e_.meio.isEmpty() && !legenda.isEmpty() && legenda != QLatin1String("..."))
         mudar(EstadoPainel::Enlace, legenda.startsWith(QLatin1String("CONECTADO"), Qt::CaseInsensitive), legenda);
 }
@@ -122,7 +120,7 @@ void ColetorPainel::mudar(EstadoPainel::Tipo tipo, bool ativo, const QString& ca
     l = {true, ativo, ativo ? QString() : causa};
 }
 
-void ColetorPainel::lerMapa(TForm1& form)
+void ColetorPainel::lerMapa(ServicoPosto& form)
 {
     Consulta q(form.dm.Conexao, QStringLiteral("painelBicos"));
     q.definirSql(QStringLiteral("select b.NRBICO, b.POSICAO_ST_CONCENTRADOR, p.descricao as PRODUTO from BICOS b "
@@ -137,7 +135,7 @@ void ColetorPainel::lerMapa(TForm1& form)
     mapaLido_ = true;
 }
 
-void ColetorPainel::lerBanco(TForm1& form)
+void ColetorPainel::lerBanco(ServicoPosto& form)
 {
     auto lk = form.dm.travar();
     if (!form.dm.Conexao.conectado())
@@ -240,9 +238,9 @@ void ColetorPainel::lerArquivoPendentes()
     }
 }
 
-void ColetorPainel::lerFila(TForm1& form)
+void ColetorPainel::lerFila(ServicoPosto& form)
 {
-    const std::optional<RegistroComando> r = form.dm.cdsEncerrante.registro();
+    const std::optional<RegistroComando> r = form.cdsEncerrante.registro();
     e_.aguardando.clear();
     if (r && r->PROCESSADO.isEmpty())
         e_.aguardando << comando(*r);

@@ -6,7 +6,7 @@
 
 class AbastecimentosPendentes;
 class QuadroPainel;
-class TForm1;
+class ServicoPosto;
 struct RegistroComando;
 
 // Gathers the status page's state on the main thread, at the service's start and stop
@@ -22,20 +22,20 @@ public:
     explicit ColetorPainel(QuadroPainel& quadro);
     ~ColetorPainel();
 
-    void servicoIniciado(TForm1& form);
-    void servicoParado(TForm1& form);
-    void cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs);
+    void servicoIniciado(ServicoPosto& form);
+    void servicoParado(ServicoPosto& form);
+    void cicloConcluido(ServicoPosto& form, bool executado, qint64 duracaoNs);
     // A command the queue completed; any thread.
     void comandoConcluido(const RegistroComando& r);
 
 private:
-    void lerLigacoes(TForm1& form);
+    void lerLigacoes(ServicoPosto& form);
     void mudar(EstadoPainel::Tipo tipo, bool ativo, const QString& causa);
-    void lerMapa(TForm1& form);
-    void lerBanco(TForm1& form);
+    void lerMapa(ServicoPosto& form);
+    void lerBanco(ServicoPosto& form);
     void somarHoje(const EstadoPainel::Abastecimento& a);
     void lerArquivoPendentes();
-    void lerFila(TForm1& form);
+    void lerFila(ServicoPosto& form);
     void publicar();
 
     QuadroPainel& quadro_;

@@ -1,6 +1,6 @@
 #include "painel/ConfiguracaoPainel.h"
 
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 #include "base/ArquivoIni.h"
 #include "base/PastaPosto.h"
 

@@ -1,33 +1,41 @@
 #include "painel/PainelStatus.h"
 
-#include "app/uPrincipal.h"
+#include "service/ServicoPosto.h"
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "painel/ServidorPainel.h"
 #include "station/uDM.h"
 
-PainelStatus::PainelStatus(Tdm& dm) : dm_(dm), coletor_(quadro_)
+PainelStatus::PainelStatus(ServicoPosto& servico) : servico_(servico), coletor_(quadro_)
 {
-    dm_.cdsEncerrante.observarConclusao([this](const RegistroComando& r) { coletor_.comandoConcluido(r); });
+    servico_.cdsEncerrante.observarConclusao([this](const RegistroComando& r) { coletor_.comandoConcluido(r); });
+    ligacoes_ = {
+        QObject::connect(&servico_, &ServicoPosto::servicoIniciado, [this] { servicoIniciado(servico_); }),
+        QObject::connect(&servico_, &ServicoPosto::servicoParado, [this] { servicoParado(servico_); }),
+        QObject::connect(&servico_, &ServicoPosto::cicloConcluido,
+                         [this](bool executado, qint64 duracaoNs) { cicloConcluido(servico_, executado, duracaoNs); }),
+    };
 }
 
 PainelStatus::~PainelStatus()
 {
-    dm_.cdsEncerrante.observarConclusao({});
+    for (const QMetaObject::Connection& c : ligacoes_)
+        QObject::disconnect(c);
+    servico_.cdsEncerrante.observarConclusao({});
 }
 
-void PainelStatus::servicoIniciado(TForm1& form)
+void PainelStatus::servicoIniciado(ServicoPosto& form)
 {
     coletor_.servicoIniciado(form);
     configurar(form);
 }
 
-void PainelStatus::servicoParado(TForm1& form)
+void PainelStatus::servicoParado(ServicoPosto& form)
 {
     coletor_.servicoParado(form);
 }
 
-void PainelStatus::cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs) noexcept
+void PainelStatus::cicloConcluido(ServicoPosto& form, bool executado, qint64 duracaoNs) noexcept
 {
     try {
         coletor_.cicloConcluido(form, executado, duracaoNs);
@@ -41,7 +49,7 @@ quint16 PainelStatus::porta() const
     return servidor_ ? servidor_->porta() : 0;
 }
 
-void PainelStatus::configurar(TForm1& form)
+void PainelStatus::configurar(ServicoPosto& form)
 {
     const ConfiguracaoPainel c = ConfiguracaoPainel::ler();
     if (servidor_ && servidor_->configuracao() == c)
@@ -54,7 +62,7 @@ void PainelStatus::configurar(TForm1& form)
         auto novo = std::make_unique<ServidorPainel>(quadro_, c);
         if (novo->iniciar(motivo)) {
             servidor_ = std::move(novo);
-            form.logStatus->adicionarComHora(
+            form.logStatus.adicionarComHora(
                 QStringLiteral(" - Painel de status em http://%1:%2/")
                     .arg(c.endereco.contains(QLatin1Char(':')) ? QLatin1Char('[') + c.endereco + QLatin1Char(']') : c.endereco)
                     .arg(servidor_->porta()),
@@ -63,6 +71,6 @@ void PainelStatus::configurar(TForm1& form)
         }
     }
     const QString linha = QStringLiteral(" - Painel de status não iniciado: ") + motivo;
-    form.logStatus->adicionarComHora(linha, LogTela::Vermelho);
+    form.logStatus.adicionarComHora(linha, LogTela::Vermelho);
     LogAutomacao::adicionar(linha);
 }

@@ -2,34 +2,36 @@
 #include "painel/ColetorPainel.h"
 #include "painel/QuadroPainel.h"
 
+#include <QMetaObject>
 #include <memory>
+#include <vector>
 
 class ServidorPainel;
-class Tdm;
-class TForm1;
+class ServicoPosto;
 
 // The status page of the service: the state the service publishes and the server that
-// shows it. The service calls it at its start and stop and after each poll tick.
+// shows it. It follows the service's start, stop and poll ticks.
 class PainelStatus {
 public:
-    explicit PainelStatus(Tdm& dm);
+    explicit PainelStatus(ServicoPosto& servico);
     ~PainelStatus();
 
     // Starts, keeps or restarts the page as ConfigGeral.ini "PAINEL" says, and tells
     // the status log (and LogAutomacao.txt when it cannot start).
-    void servicoIniciado(TForm1& form);
-    void servicoParado(TForm1& form);
+    void servicoIniciado(ServicoPosto& form);
+    void servicoParado(ServicoPosto& form);
     // After each poll tick; 'executado' when the gate let the cycle run. Never raises
     // (it runs while a failed cycle's error passes on).
-    void cicloConcluido(TForm1& form, bool executado, qint64 duracaoNs) noexcept;
+    void cicloConcluido(ServicoPosto& form, bool executado, qint64 duracaoNs) noexcept;
 
     quint16 porta() const;   // 0: not serving
 
 private:
-    void configurar(TForm1& form);
+    void configurar(ServicoPosto& form);
 
-    Tdm& dm_;
+    ServicoPosto& servico_;
     QuadroPainel quadro_;
     ColetorPainel coletor_;
     std::unique_ptr<ServidorPainel> servidor_;
+    std::vector<QMetaObject::Connection> ligacoes_;
 };

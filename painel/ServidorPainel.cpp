@@ -1,6 +1,6 @@
 #include "painel/ServidorPainel.h"
 
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 #include "base/LogAutomacao.h"
 #include "painel/DocumentoPainel.h"
 #include "painel/QuadroPainel.h"

@@ -77,6 +77,8 @@ public:
     void partida();
     void IniciarAutomaticamente();
     void cancelarReinicioAutomatico();
+    // The window's close was confirmed: no more ticks, the VLTech port closed.
+    void PrepararFechamento();
     // Stop before the program ends without a question (SIGINT/SIGTERM, an installed update).
     void PararParaEncerrar();
 
@@ -99,6 +101,7 @@ private:
     void iniciarServico();
     void pararServico();
     void prepararAdaptador(int vendedor);
+    void fecharPortaVLTech();
     void TimerReinicioAutomaticoTimer();
     void mudarEstado(Estado novo);
     // Runs an event's work: an error never leaves it into the event loop, it goes to

@@ -1,5 +1,5 @@
 // The connection check that gates the service's start and every poll cycle.
-#include "app/uPrincipal.h"
+#include "service/ServicoPosto.h"
 
 #include "base/ArquivoIni.h"
 #include "base/Crypt.h"
@@ -55,12 +55,12 @@ int lerPorta(const ArquivoIni& ini)
 
 }
 
-void TForm1::VerificarConexao(const QString& modo)
+void ServicoPosto::VerificarConexao(const QString& modo)
 {
     const bool interativo = modo != QLatin1String("A");
     try {
         if (interativo)
-            logStatus->adicionarComHora(QStringLiteral(" - Verificação de Conexão Com o Servidor..."),
+            logStatus.adicionarComHora(QStringLiteral(" - Verificação de Conexão Com o Servidor..."),
                                         LogTela::Preto);
         // Settings are read anew on every check.
         const ArquivoIni geral = abrirConfiguracao(QStringLiteral("ConfigGeral.ini"));
@@ -91,7 +91,7 @@ void TForm1::VerificarConexao(const QString& modo)
             if (interativo) {
                 // Without the probe this check cannot tell that the fault is over;
                 // the next tick's check says so.
-                logStatus->adicionarComHora(QStringLiteral(" - Conectado ao Servidor..."), LogTela::Verde);
+                logStatus.adicionarComHora(QStringLiteral(" - Conectado ao Servidor..."), LogTela::Verde);
             } else {
                 try {
                     dm.sqlValida.fechar();
@@ -113,7 +113,7 @@ void TForm1::VerificarConexao(const QString& modo)
             vConctado = QStringLiteral("S");
         } else {
             if (interativo)
-                logStatus->adicionarComHora(QStringLiteral(" - Erro de Conexão ao Servidor..."),
+                logStatus.adicionarComHora(QStringLiteral(" - Erro de Conexão ao Servidor..."),
                                             LogTela::Vermelho);
             else
                 vBancoAtivo = false;
@@ -121,7 +121,7 @@ void TForm1::VerificarConexao(const QString& modo)
             motivoConexao.falhou(QStringLiteral(" - Erro de Conexão ao Servidor: ") + rest.ultimaFalha());
         }
     } catch (const std::exception& e) {
-        logStatus->adicionarComHora(QStringLiteral(" - Servidor Não Encontrado..."), LogTela::Vermelho);
+        logStatus.adicionarComHora(QStringLiteral(" - Servidor Não Encontrado..."), LogTela::Vermelho);
         vBancoAtivo = false;
         vConctado = QStringLiteral("N");
         motivoConexao.falhou(dynamic_cast<const CausaPropria*>(&e)

@@ -30,10 +30,13 @@ QString anunciarTroca(LogTela& memo1, const QString& dataTexto)
 
 QString ValidacaoData::validar(LogTela& memo1, const QString& dataTexto)
 {
-    QDate d = QDate::currentDate();
+    // Today's date is set in the handler: set before the try, the optimised build
+    // (GCC 12, -O2) handed the handler's path a stale register instead.
+    QDate d;
     try {
         d = Regional::lerData(dataTexto);
     } catch (const std::exception&) {
+        d = QDate::currentDate();
     }
     if (!antiga(d) && dataTexto != QLatin1String("00/00/0000"))
         return dataTexto;

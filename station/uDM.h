@@ -11,7 +11,7 @@
 // program start; lives for the whole run.
 class Tdm : public QObject {
     Q_OBJECT
-    std::recursive_mutex trava_;  // first, so it outlives everything that takes it
+    std::mutex trava_;  // first, so it outlives everything that takes it
 
 public:
     explicit Tdm(QObject* parent = nullptr);
@@ -19,7 +19,7 @@ public:
 
     // The database lock: held around every close-set-open/execute-read sequence,
     // on the main thread and on the command server's threads alike.
-    std::unique_lock<std::recursive_mutex> travar() { return std::unique_lock(trava_); }
+    std::unique_lock<std::mutex> travar() { return std::unique_lock(trava_); }
 
     ConexaoBanco Conexao;
     Consulta sqlBico;

@@ -64,7 +64,6 @@ AbastecimentoLido paraGravar(const CompanytecAbast& a, const QString& cartao)
     return g;
 }
 
-constexpr int LeiturasPorCiclo = 5;   // fuelings read in one cycle after quarantined ones
 const QString Fornecedor = QStringLiteral("COMPANYTEC");
 
 // The kept form of a fueling back into the values to store.
@@ -84,92 +83,59 @@ AbastecimentoLido converter(const QByteArray& dados)
 
 AdaptadorCompanytec::AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituracao escriturarPreco,
                                          QString pastaBiblioteca)
-    : amb_(ambiente),
-      escriturarPreco_(std::move(escriturarPreco)),
+    : CicloAdaptador(ambiente, std::move(escriturarPreco), Fornecedor, converter),
       dll_(std::move(pastaBiblioteca)),
-      captura_(Fornecedor, ambiente.dm, ambiente.memo1, converter),
       motivoArquivo_(QStringLiteral(" - Leitura de abastecimentos retomada")),
       motivoLeitura_(QString())
 {
 }
 
-void AdaptadorCompanytec::ConectarCompanyTec()
+void AdaptadorCompanytec::abrirLink()
 {
     const EstadoPosto& e = amb_.estado;
-    try {
-        if (e.vPorta != 0) {
-            try {
-                dll_.FechaSerial();
-            } catch (const std::exception&) {
-            }
-            const bool aberta = dll_.InicializaSerial(uint8_t(e.vPorta)) != 0;
-            if (aberta)
-                dll_.Comunica();
-            amb_.estado.LabelPorta = legendaSerial(aberta, e.vPorta);
-        } else if (!e.vIP.isEmpty()) {
-            try {
-                dll_.FechaSocket();
-            } catch (const std::exception&) {
-            }
-            QThread::msleep(pausaRede_.count());
-            try {
-                amb_.estado.LabelIP = legendaRede(dll_.InicializaSocket(e.vIP) != 0, e.vIP);
-            } catch (const std::exception& x) {
-                amb_.estado.LabelIP = QStringLiteral("ERRO REDE ") + mensagemDe(x);
-            }
+    if (e.vPorta != 0) {
+        try {
+            dll_.FechaSerial();
+        } catch (const std::exception&) {
         }
-    } catch (const std::exception& x) {
-        mostrarErroConexao(amb_.memo1, x);
+        const bool aberta = dll_.InicializaSerial(uint8_t(e.vPorta)) != 0;
+        if (aberta)
+            dll_.Comunica();
+        amb_.estado.LabelPorta = legendaSerial(aberta, e.vPorta);
+    } else if (!e.vIP.isEmpty()) {
+        try {
+            dll_.FechaSocket();
+        } catch (const std::exception&) {
+        }
+        QThread::msleep(pausaRede_.count());
+        try {
+            amb_.estado.LabelIP = legendaRede(dll_.InicializaSocket(e.vIP) != 0, e.vIP);
+        } catch (const std::exception& x) {
+            amb_.estado.LabelIP = QStringLiteral("ERRO REDE ") + mensagemDe(x);
+        }
     }
 }
 
-void AdaptadorCompanytec::AjustaCalendario()
+CapturaAbastecimento::Desfecho AdaptadorCompanytec::gravarLido(CapturaAbastecimento::Desfecho pendentes)
 {
-    amb_.memo1.adicionarComHora(dll_.C_SetClock("AUTO") != 0 ? QStringLiteral("- Calendário Companytec Ajustado")
-                                                             : QStringLiteral("- Calendário Companytec Não Ajustado"));
+    using Desfecho = CapturaAbastecimento::Desfecho;
+    if (lido_.id == 0) {   // the spool did not take it
+        naMemoria_ = lido_;
+        guardarNaMemoria();
+        return Desfecho::Retido;
+    }
+    if (pendentes == Desfecho::Retido) {   // stored after the older ones
+        amb_.memo1.adicionarComHora(QStringLiteral("- Abastecimento Guardado Para Gravação Posterior "));
+        return Desfecho::Retido;
+    }
+    return captura_.gravarPendente({lido_.id, Fornecedor, lido_.abast.guardado(lido_.cartao), lido_.abast.st_full},
+                                   perfil());
 }
 
-void AdaptadorCompanytec::ProcessarCompanyTec()
+void AdaptadorCompanytec::erroDeLeitura(const QString& mensagem)
 {
-    const PerfilAdaptador perfil = PerfisAdaptador::companytec();
-    // What earlier cycles read but could not store goes first, before anything new is read.
-    const bool guardado = guardarNaMemoria();
-    auto fila = captura_.gravarPendentes(perfil);
-    QString statusLeitura;
-    Guardado lido;
-    try {
-        executarComandoPendente(amb_.fila, *this, escriturarPreco_);
-        // A fueling is read only once the one before it is kept; after a quarantined
-        // one the next is read at once.
-        statusLeitura = StatusLeitura::SemAbastecimento;
-        for (int i = 0; guardado && i < LeiturasPorCiclo; ++i) {
-            lido = {};
-            if (!lerAbastecimento(lido))
-                break;
-            statusLeitura.clear();
-            if (lido.id == 0) {
-                naMemoria_ = lido;
-                guardarNaMemoria();
-                break;
-            }
-            if (fila == CapturaAbastecimento::Desfecho::Retido) {   // stored after the older ones
-                amb_.memo1.adicionarComHora(QStringLiteral("- Abastecimento Guardado Para Gravação Posterior "));
-                break;
-            }
-            fila = captura_.gravarPendente({lido.id, Fornecedor, lido.abast.guardado(lido.cartao), lido.abast.st_full},
-                                           perfil);
-            if (fila != CapturaAbastecimento::Desfecho::Quarentena)
-                break;
-        }
-    } catch (const std::exception& x) {
-        statusLeitura = mensagemDe(x);
-        motivoLeitura_.falhou(QStringLiteral("-Erro Ler Abastecimento, ") + statusLeitura
-                              + QStringLiteral(" Registro: ") + QString::number(lido.abast.registro));
-    }
-    if (statusLeitura.isEmpty() || statusLeitura == StatusLeitura::SemAbastecimento)
-        motivoLeitura_.normalizou();
-    registroStatus_.registrar(statusLeitura);
-    passoStatus();
+    motivoLeitura_.falhou(QStringLiteral("-Erro Ler Abastecimento, ") + mensagem + QStringLiteral(" Registro: ")
+                          + QString::number(lido_.abast.registro));
 }
 
 bool AdaptadorCompanytec::guardarNaMemoria()
@@ -194,8 +160,10 @@ bool AdaptadorCompanytec::guardarNaMemoria()
     return true;
 }
 
-bool AdaptadorCompanytec::lerAbastecimento(Guardado& g)
+bool AdaptadorCompanytec::lerAbastecimento()
 {
+    lido_ = {};
+    Guardado& g = lido_;
     // A fueling read leaves the concentrator: read only what can be kept.
     captura_.arquivo().abrir();
     CompanytecAbast& lido = g.abast;
@@ -271,21 +239,16 @@ void AdaptadorCompanytec::lerEncerrante(const RegistroComando& r, double& valor)
         valor = encerranteDaResposta(dll_.LeEncerrante2("L", r.BICO), valor);
 }
 
-void AdaptadorCompanytec::passoStatus()
+void AdaptadorCompanytec::lerStatusBicos()
 {
-    try {
-        bool algumUsavel = false;
-        const DllCompanytec::Status status = dll_.LeStatus();
-        QString palavra;
-        for (int p = 1; p <= DllCompanytec::Posicoes; ++p) {
-            palavra = palavraStatus(status[size_t(p - 1)], palavra);
-            gravarStatusBico(amb_.dm, p, palavra);
-            algumUsavel = algumUsavel || statusUsavel(status[size_t(p - 1)]);
-            if (!algumUsavel)
-                ConectarCompanyTec();
-        }
-    } catch (const std::exception& x) {
-        amb_.memo1.adicionarComHora(QLatin1Char('-') + mensagemDe(x));
-        ConectarCompanyTec();
+    bool algumUsavel = false;
+    const DllCompanytec::Status status = dll_.LeStatus();
+    QString palavra;
+    for (int p = 1; p <= DllCompanytec::Posicoes; ++p) {
+        palavra = palavraStatus(status[size_t(p - 1)], palavra);
+        gravarStatusBico(amb_.dm, p, palavra);
+        algumUsavel = algumUsavel || statusUsavel(status[size_t(p - 1)]);
+        if (!algumUsavel)
+            ConectarCompanyTec();
     }
 }

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int LeiturasEncerrante = 5;
-constexpr int LeiturasPorCiclo = 5;   // fuelings read in one cycle after quarantined ones
 
 AbastecimentoLido converter(const QByteArray& dados)
 {
@@ -40,10 +39,8 @@ int contarBicos(Tdm& dm)
 }  // namespace
 
 AdaptadorHiro::AdaptadorHiro(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, FabricaComunicacao fabrica)
-    : amb_(ambiente),
-      escriturarPreco_(std::move(escriturarPreco)),
-      fabrica_(std::move(fabrica)),
-      captura_(QStringLiteral("HIRO"), ambiente.dm, ambiente.memo1, converter)
+    : CicloAdaptador(ambiente, std::move(escriturarPreco), QStringLiteral("HIRO"), converter),
+      fabrica_(std::move(fabrica))
 {
 }
 
@@ -53,62 +50,29 @@ TComunicacaoDelphi& AdaptadorHiro::novoCliente()
     return *cliente_;
 }
 
-void AdaptadorHiro::ConectarHiro()
+void AdaptadorHiro::abrirLink()
 {
     const EstadoPosto& e = amb_.estado;
-    try {
-        if (e.vPorta != 0) {
-            TComunicacaoDelphi& c = novoCliente();
-            c.setPAF_ECF_COMMtimeout(true);
-            amb_.estado.LabelPorta = legendaSerial(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vPorta);
-        } else if (!e.vIP.isEmpty()) {
-            TComunicacaoDelphi& c = novoCliente();
-            amb_.estado.LabelIP = legendaRede(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vIP);
-        }
-    } catch (const std::exception& x) {
-        mostrarErroConexao(amb_.memo1, x);
+    if (e.vPorta != 0) {
+        TComunicacaoDelphi& c = novoCliente();
+        c.setPAF_ECF_COMMtimeout(true);
+        amb_.estado.LabelPorta = legendaSerial(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vPorta);
+    } else if (!e.vIP.isEmpty()) {
+        TComunicacaoDelphi& c = novoCliente();
+        amb_.estado.LabelIP = legendaRede(c.TestarComunicacao() == TComunicacaoDelphi::Comunicando, e.vIP);
     }
 }
 
-void AdaptadorHiro::AjustaCalendarioHiro()
+bool AdaptadorHiro::acertarRelogio()
 {
     TComunicacaoDelphi& c = novoCliente();
-    const int32_t r = c.SetRelogioConcentrador(CalculoHiro::textoRelogio(QDateTime::currentDateTime()));
-    amb_.memo1.adicionarComHora(r == TComunicacaoDelphi::Executado ? QStringLiteral("- Calendário Hiro Ajustado")
-                                                                   : QStringLiteral("- Calendário Hiro Não Ajustado"));
+    return c.SetRelogioConcentrador(CalculoHiro::textoRelogio(QDateTime::currentDateTime()))
+           == TComunicacaoDelphi::Executado;
 }
 
-void AdaptadorHiro::ProcessarHiro()
+void AdaptadorHiro::erroDeLeitura(const QString& mensagem)
 {
-    captura_.gravarPendentes(perfil());   // fuelings the installer sent back
-    QString statusLeitura;
-    try {
-        executarComandoPendente(amb_.fila, *this, escriturarPreco_);
-    } catch (const std::exception& x) {
-        statusLeitura = mensagemDe(x);
-        amb_.memo1.adicionar(QStringLiteral("Erro: ") + statusLeitura);
-    }
-    // After a quarantined fueling the next one is read at once.
-    for (int i = 0; statusLeitura.isEmpty() && i < LeiturasPorCiclo; ++i) {
-        LeituraHiro lido;
-        std::shared_ptr<IAbastecimento> abastecimento;   // the fueling, confirmed once stored
-        try {
-            abastecimento = lerAbastecimento(lido);
-        } catch (const std::exception& x) {
-            statusLeitura = mensagemDe(x);
-            amb_.memo1.adicionar(QStringLiteral("Erro: ") + statusLeitura);
-            break;
-        }
-        if (!abastecimento) {
-            if (i == 0)
-                statusLeitura = StatusLeitura::SemAbastecimento;
-            break;
-        }
-        if (!gravar(*abastecimento, lido))
-            break;
-    }
-    registroStatus_.registrar(statusLeitura);
-    passoStatus();
+    amb_.memo1.adicionar(QStringLiteral("Erro: ") + mensagem);
 }
 
 ComandosConcentrador::ResultadoPreco AdaptadorHiro::alterarPreco(const RegistroComando& r)
@@ -148,11 +112,14 @@ void AdaptadorHiro::lerEncerrante(const RegistroComando& r, double& valor)
     }
 }
 
-std::shared_ptr<IAbastecimento> AdaptadorHiro::lerAbastecimento(LeituraHiro& lido)
+bool AdaptadorHiro::lerAbastecimento()
 {
-    std::shared_ptr<IAbastecimento> a = novoCliente().GetLeituraDeAbastecimento();
-    if (!a)
-        return nullptr;
+    lido_ = {};
+    abastecimento_ = novoCliente().GetLeituraDeAbastecimento();
+    if (!abastecimento_)
+        return false;
+    IAbastecimento* a = abastecimento_.get();
+    LeituraHiro& lido = lido_;
     // A fueling without a nozzle object is kept with what it has, and quarantined.
     const std::unique_ptr<IBico> bico = a->Bico();
     lido.temBico = bico != nullptr;
@@ -187,21 +154,22 @@ std::shared_ptr<IAbastecimento> AdaptadorHiro::lerAbastecimento(LeituraHiro& lid
     lido.Tempo = a->Tempo();
     lido.Registro = a->Registro();
     lido.TextoCompleto = a->TextoCompleto();
-    return a;
+    return true;
 }
 
-PerfilAdaptador AdaptadorHiro::perfil() const
+PerfilAdaptador AdaptadorHiro::perfil()
 {
     PerfilAdaptador p = PerfisAdaptador::hiro({});
     p.pausa = pausaGravacao_;
     return p;
 }
 
-bool AdaptadorHiro::gravar(IAbastecimento& abastecimento, const LeituraHiro& lido)
+CapturaAbastecimento::Desfecho AdaptadorHiro::gravarLido(CapturaAbastecimento::Desfecho)
 {
+    const LeituraHiro& lido = lido_;
     // The confirmation goes to the client object of this cycle's fueling read, the current one.
-    const auto confirmar = [this, &abastecimento] {
-        cliente_->SetConfirmacaoLeituraAbastecimento(abastecimento);
+    const auto confirmar = [this] {
+        cliente_->SetConfirmacaoLeituraAbastecimento(*abastecimento_);
         return true;
     };
     // The concentrator offers an unconfirmed fueling at every cycle, and one of amount
@@ -209,22 +177,16 @@ bool AdaptadorHiro::gravar(IAbastecimento& abastecimento, const LeituraHiro& lid
     if (lido.ValorTotal <= 0) {
         confirmar();
         LogAutomacao::adicionar(QStringLiteral("-Abastecimento sem valor descartado: ") + lido.TextoCompleto);
-        return false;
+        return CapturaAbastecimento::Desfecho::Tratado;
     }
-    return captura_.gravarRetido(lido.guardado(), lido.TextoCompleto, perfil(), confirmar)
-           == CapturaAbastecimento::Desfecho::Quarentena;
+    return captura_.gravarRetido(lido.guardado(), lido.TextoCompleto, perfil(), confirmar);
 }
 
-void AdaptadorHiro::passoStatus()
+void AdaptadorHiro::lerStatusBicos()
 {
-    try {
-        const int n = contarBicos(amb_.dm);
-        for (int p = 1; p <= n; ++p) {
-            const int32_t codigo = novoCliente().GetStatusBico(p)->Status();
-            gravarStatusBico(amb_.dm, p, CalculoHiro::textoStatus(codigo));
-        }
-    } catch (const std::exception& x) {
-        amb_.memo1.adicionarComHora(QStringLiteral("-Erro StatusBico ") + mensagemDe(x));
-        ConectarHiro();
+    const int n = contarBicos(amb_.dm);
+    for (int p = 1; p <= n; ++p) {
+        const int32_t codigo = novoCliente().GetStatusBico(p)->Status();
+        gravarStatusBico(amb_.dm, p, CalculoHiro::textoStatus(codigo));
     }
 }

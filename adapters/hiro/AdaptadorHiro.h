@@ -1,27 +1,21 @@
 #pragma once
-#include "adapters/CapturaAbastecimento.h"
-#include "adapters/PassoComando.h"
+#include "adapters/CicloAdaptador.h"
 #include "adapters/hiro/ComunicacaoDelphi.h"
 #include "adapters/hiro/LeituraHiro.h"
-#include "adapters/Adaptador.h"
 
 #include <chrono>
 #include <memory>
 
 // The Hiro concentrator adapter: the link test, the clock and the poll cycle, all
 // through client objects of the Hiro COM class, a new one before each group of calls.
-class AdaptadorHiro : public Adaptador, private ComandosConcentrador {
+class AdaptadorHiro : public CicloAdaptador {
 public:
     AdaptadorHiro(AmbienteAdaptador ambiente, Escrituracao escriturarPreco,
                   FabricaComunicacao fabrica = fabricaComunicacaoDelphi());
 
-    void ConectarHiro();
-    void AjustaCalendarioHiro();
-    void ProcessarHiro();
-
-    void conectar() override { ConectarHiro(); }
-    void ajustarCalendario() override { AjustaCalendarioHiro(); }
-    void processar() override { ProcessarHiro(); }
+    void ConectarHiro() { conectar(); }
+    void AjustaCalendarioHiro() { ajustarCalendario(); }
+    void ProcessarHiro() { processar(); }
 
     // The pause after a storing attempt that was no duplicate.
     void definirPausaGravacao(std::chrono::milliseconds pausa) { pausaGravacao_ = pausa; }
@@ -35,19 +29,22 @@ private:
     void lerEncerrante(const RegistroComando& r, double& valor) override;
     int fornecedor() const override { return IndiceConcentrador::HIRO; }
 
-    // The fueling read: the fueling waiting in the concentrator (nullptr: none), shown
-    // on Memo1 with its validated date, and every value read.
-    std::shared_ptr<IAbastecimento> lerAbastecimento(LeituraHiro& lido);
-    // Stores it and confirms it; true when it was quarantined (the next may be read).
-    bool gravar(IAbastecimento& abastecimento, const LeituraHiro& lido);
-    PerfilAdaptador perfil() const;
-    void passoStatus();
+    void abrirLink() override;
+    QString nomeCalendario() const override { return QStringLiteral("Hiro"); }
+    bool acertarRelogio() override;
+    PerfilAdaptador perfil() override;
+    // The fueling waiting in the concentrator (false: none), shown on Memo1 with its
+    // validated date, and every value read.
+    bool lerAbastecimento() override;
+    // Stores it and confirms it.
+    CapturaAbastecimento::Desfecho gravarLido(CapturaAbastecimento::Desfecho pendentes) override;
+    void erroDeLeitura(const QString& mensagem) override;
+    void lerStatusBicos() override;
+    QString textoErroStatus() const override { return QStringLiteral("-Erro StatusBico "); }
 
-    AmbienteAdaptador amb_;
-    Escrituracao escriturarPreco_;
     FabricaComunicacao fabrica_;
     std::unique_ptr<TComunicacaoDelphi> cliente_;
     std::chrono::milliseconds pausaGravacao_{1000};
-    CapturaAbastecimento captura_;
-    StatusLeitura::Registro registroStatus_;
+    LeituraHiro lido_;                              // this cycle's last fueling read
+    std::shared_ptr<IAbastecimento> abastecimento_; // and its object, confirmed once stored
 };

@@ -20,7 +20,6 @@ constexpr int UmSegundo = 1000;
 constexpr int LeiturasDataHora = 3;
 constexpr int LeiturasAtuais = 6;
 const QString ErroPreco = QStringLiteral("Erro ao alterar preco");
-constexpr int LeiturasPorCiclo = 5;   // fuelings read in one cycle after quarantined ones
 
 // BICO as the library's 8-bit channel. Raises when it is not a number.
 uint8_t canalDe(const QString& BICO)
@@ -74,110 +73,88 @@ QByteArray guardado(const TAbastecimento& a, bool identificado)
 }  // namespace
 
 AdaptadorVLTech::AdaptadorVLTech(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, QString pastaBiblioteca)
-    : amb_(ambiente),
-      escriturarPreco_(std::move(escriturarPreco)),
+    : CicloAdaptador(ambiente, std::move(escriturarPreco), QStringLiteral("VLTECH"),
+                     [this](const QByteArray& dados) { return converter(dados); }),
       dll_(std::move(pastaBiblioteca)),
-      esperar_([](int ms) { QThread::msleep(ulong(ms)); }),
-      captura_(QStringLiteral("VLTECH"), ambiente.dm, ambiente.memo1,
-               [this](const QByteArray& dados) { return converter(dados); })
+      esperar_([](int ms) { QThread::msleep(ulong(ms)); })
 {
 }
 
-void AdaptadorVLTech::ConectarVLTech()
+void AdaptadorVLTech::abrirLink()
 {
-    try {
-        dll_.VL_FechaPorta();
-        esperar_(UmSegundo);
-        uint8_t aberta = dll_.VL_AbrePorta();
-        esperar_(UmSegundo);
-        if (aberta == 0)
-            aberta = dll_.VL_AbrePorta();
-        esperar_(UmSegundo);
-        if (aberta == 0)
-            aberta = dll_.VL_AbrePorta();
-        amb_.estado.LabelPorta = aberta == 1 ? QStringLiteral("Conectado") : QStringLiteral("Desconectado");
-        if (aberta != 1)
-            return;
-        BufferVLOne relogio;
-        for (int i = 0; i < LeiturasDataHora; ++i)
-            if (dll_.VL_LerDataHora(relogio) == 0)
-                break;
-        amb_.memo1.adicionar(QStringLiteral("Data/Hora VLOne: ") + relogio.texto());
-    } catch (const std::exception& x) {
-        mostrarErroConexao(amb_.memo1, x);
-    }
+    dll_.VL_FechaPorta();
+    esperar_(UmSegundo);
+    uint8_t aberta = dll_.VL_AbrePorta();
+    esperar_(UmSegundo);
+    if (aberta == 0)
+        aberta = dll_.VL_AbrePorta();
+    esperar_(UmSegundo);
+    if (aberta == 0)
+        aberta = dll_.VL_AbrePorta();
+    amb_.estado.LabelPorta = aberta == 1 ? QStringLiteral("Conectado") : QStringLiteral("Desconectado");
+    if (aberta != 1)
+        return;
+    BufferVLOne relogio;
+    for (int i = 0; i < LeiturasDataHora; ++i)
+        if (dll_.VL_LerDataHora(relogio) == 0)
+            break;
+    amb_.memo1.adicionar(QStringLiteral("Data/Hora VLOne: ") + relogio.texto());
 }
 
-void AdaptadorVLTech::AjustaCalendarioVLTech()
-{
-    amb_.memo1.adicionarComHora(dll_.VL_AcertaDataHora() == 0 ? QStringLiteral("- Calendário VLTech Ajustado")
-                                                              : QStringLiteral("- Calendário VLTech Não Ajustado"));
-}
-
-void AdaptadorVLTech::ProcessarVLTech()
-{
-    EstadoPosto& estado = amb_.estado;
-    captura_.gravarPendentes(perfil());   // fuelings the installer sent back
-    QString status;
-    try {
-        executarComandoPendente(amb_.fila, *this, escriturarPreco_);
-    } catch (const std::exception& x) {
-        status = mensagemDe(x);
-    }
-    // After a quarantined fueling the next one is read at once.
-    for (int i = 0; status.isEmpty() && i < LeiturasPorCiclo && lerEGravar(status); ++i)
-        status.clear();
-    registroStatus_.registrar(status);
-}
-
-bool AdaptadorVLTech::lerEGravar(QString& status)
+bool AdaptadorVLTech::lerAbastecimento()
 {
     EstadoPosto& estado = amb_.estado;
     estado.AbInvalido.clear();
-    TAbastecimento a;
-    QString cartao;
-    QString irrecuperavel;   // why it can never be stored as read
+    TAbastecimento& a = abast_;
+    a = {};
+    cartao_.clear();
+    irrecuperavel_.clear();
     lido_ = false;
     bool corrigido = false;   // read and repaired to the end
+    std::exception_ptr erro;
     try {
         corrigido = ValidarAbastecimentoVLTech(a) == 0;
         if (a.nValor > 0) {
-            cartao = cartaoDe(a);
-            mostrar(a, cartao);
-        } else {
-            status = StatusLeitura::SemAbastecimento;
+            cartao_ = cartaoDe(a);
+            mostrar(a, cartao_);
+            return true;
         }
     } catch (const AbastecimentoIrrecuperavel& x) {
-        irrecuperavel = x.mensagem();
-    } catch (const std::exception& x) {
-        status = mensagemDe(x);
+        irrecuperavel_ = x.mensagem();
+        return true;
+    } catch (const std::exception&) {
+        erro = std::current_exception();
     }
 
     // A fueling that stays without an amount: an invalid one marked for deletion and a
     // valid one (it would come back every cycle and hold up every later fueling) are
-    // deleted. An error before any fueling was read keeps its status, so it is logged.
-    if (irrecuperavel.isEmpty() && lido_ && !(a.nValor > 0)) {
+    // deleted. An error before any fueling was read stays the reading's error.
+    if (lido_ && !(a.nValor > 0)) {
         if (CorrecaoVLTech::validade(a) != 0) {
             if (estado.AbInvalido == QLatin1String("S"))
                 apagarComRegistro(CorrecaoVLTech::InvalidoApagado, a);
-            status = StatusLeitura::SemAbastecimento;
-        } else if (corrigido) {
+            return false;
+        }
+        if (corrigido) {
             apagarComRegistro(CorrecaoVLTech::SemValorApagado, a);
-            status = StatusLeitura::SemAbastecimento;
+            return false;
         }
     }
-    if (!status.isEmpty())
-        return false;
+    if (erro)
+        std::rethrow_exception(erro);
+    return false;
+}
 
-    const bool identificado = estado.vIdentFid;
+CapturaAbastecimento::Desfecho AdaptadorVLTech::gravarLido(CapturaAbastecimento::Desfecho)
+{
+    const bool identificado = amb_.estado.vIdentFid;
     const auto valores = [&]() -> AbastecimentoLido {
-        if (!irrecuperavel.isEmpty())
-            throw AbastecimentoIrrecuperavel(irrecuperavel);
-        return paraGravar(a, identificado ? cartao : QString());
+        if (!irrecuperavel_.isEmpty())
+            throw AbastecimentoIrrecuperavel(irrecuperavel_);
+        return paraGravar(abast_, identificado ? cartao_ : QString());
     };
     const auto apagar = [this] { return dll_.VL_ApagaAbastMem() == 0; };
-    return captura_.gravarRetido(guardado(a, identificado), a.st_full, perfil(), apagar, valores)
-           == CapturaAbastecimento::Desfecho::Quarentena;
+    return captura_.gravarRetido(guardado(abast_, identificado), abast_.st_full, perfil(), apagar, valores);
 }
 
 PerfilAdaptador AdaptadorVLTech::perfil()

@@ -58,3 +58,30 @@ inline QStringList chamadasDoDiario(const QStringList& diario, const QString& fu
             r << l.remove(cliente);
     return r;
 }
+
+// A good fueling of each vendor's stand-in ("COMPANYTEC", "HIRO", "VLTECH") on nozzle
+// 02 (Hiro: 3), then what a test changes ('hiro': the Hiro object's own members).
+inline QJsonObject abastecimentoBom(const QString& fornecedor, const QJsonObject& mudancas = {},
+                                    const QJsonObject& hiro = {})
+{
+    const auto mudar = [](QJsonObject a, const QJsonObject& m) {
+        for (auto it = m.begin(); it != m.end(); ++it)
+            a[it.key()] = it.value();
+        return a;
+    };
+    if (fornecedor == QLatin1String("COMPANYTEC"))
+        return mudar({{"bico", "02"}, {"valor", 100.0}, {"litros", 16.669}, {"precoUnitario", 5.999},
+                      {"duracao", "00:01:20"}, {"data", "15/03/2024"}, {"hora", "14:35"},
+                      {"textoBruto", "CT02 0100000 16669 5999"}, {"registro", 1234}, {"encerrante", 123456.78}},
+                     mudancas);
+    if (fornecedor == QLatin1String("VLTECH"))
+        return mudar({{"bico", "02"}, {"valor", 59.71}, {"litros", 10.123}, {"precoUnitario", 5.899},
+                      {"encerranteInicial", 1000.0}, {"encerrante", 1010.12}, {"data", "15/03/2024"},
+                      {"hora", "14:35"}, {"registro", 123}, {"valido", "00"}},
+                     mudancas);
+    QJsonObject a = mudar({{"bico", "03"}, {"valor", 50.0}, {"litros", 10.0}, {"precoUnitario", 5.0},
+                           {"textoBruto", "HR03 50,00"}, {"registro", 1234}, {"encerrante", 123456.78}},
+                          mudancas);
+    a["hiro"] = mudar({{"dataHora", "15/03/2024 14:35:10"}, {"tempo", 80}}, hiro);
+    return a;
+}

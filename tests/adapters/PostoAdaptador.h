@@ -1,43 +1,43 @@
 #pragma once
 // What the adapter tests share: the service's pieces an adapter works on over a fresh
-// demonstration station database, and readers of what the adapter left behind
-// (Memo1, LogAutomacao.txt, the stored fueling).
+// demonstration station database, each vendor's adapter on its stand-in, and readers
+// of what the adapter left behind (Memo1, LogAutomacao.txt, the stored fueling).
+#include "adapters/companytec/AdaptadorCompanytec.h"
+#include "adapters/hiro/AdaptadorHiro.h"
+#include "adapters/vltech/AdaptadorVLTech.h"
 #include "base/Erro.h"
 #include "base/LogTela.h"
-#include "base/Temporizador.h"
 #include "command/FilaComandos.h"
-#include "adapters/Adaptador.h"
 #include "tests/station/PostoTeste.h"
 
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 
-template <class Adaptador>
-struct PostoAdaptador {
+// The station service's side: database, state, command queue, fueling log and price
+// bookkeeping.
+struct Estacao {
     PostoTeste banco;
     Tdm& dm = banco.dm;
     EstadoPosto estado;
-    QPlainTextEdit caixa;
-    LogTela memo1{&caixa};
-    Temporizador timer1{2000};
-    QLabel labelPorta, labelIP;
+    FilaComandos fila;
+    LogTela memo1;
     int escrituracoes = 0;
     QString erroEscrituracao;   // set: the price bookkeeping raises it
-    Adaptador adaptador;
+    Adaptador* geral = nullptr; // the adapter, whatever its vendor
 
-    // 'extras': the adapter's own arguments after the environment and the bookkeeping.
-    template <class... Extras>
-    explicit PostoAdaptador(Extras&&... extras)
-        : adaptador({estado, dm, memo1, timer1, labelPorta, labelIP},
-                    [this](const RegistroComando&) {
-                        ++escrituracoes;
-                        if (!erroEscrituracao.isEmpty())
-                            throw Erro(erroEscrituracao);
-                    },
-                    std::forward<Extras>(extras)...)
+    virtual ~Estacao() = default;
+    // The link as the service's start leaves it.
+    virtual void abrir() {}
+    void ciclo() { geral->processar(); }
+
+    AmbienteAdaptador ambiente() { return {estado, dm, fila, memo1}; }
+    Escrituracao escrituracao()
     {
+        return [this](const RegistroComando&) {
+            ++escrituracoes;
+            if (!erroEscrituracao.isEmpty())
+                throw Erro(erroEscrituracao);
+        };
     }
 
     void comando(const QString& COMANDO, const QString& BICO, double PRECO = 0, double DECIMAL = 0,
@@ -49,9 +49,9 @@ struct PostoAdaptador {
         r.PRECO = PRECO;
         r.DECIMAL = DECIMAL;
         r.NRBICO = NRBICO;
-        dm.cdsEncerrante.postar(r);
+        fila.postar(r);
     }
-    RegistroComando registro() const { return *dm.cdsEncerrante.registro(); }
+    RegistroComando registro() const { return *fila.registro(); }
     qint64 linhasGravadas() { return banco.contar(QStringLiteral("BICOSABAST")); }
     QString statusBicosap(int posicao)
     {
@@ -85,7 +85,63 @@ struct PostoAdaptador {
     }
 };
 
+template <class A>
+struct PostoAdaptador : Estacao {
+    A adaptador;
 
+    // 'extras': the adapter's own arguments after the environment and the bookkeeping.
+    template <class... Extras>
+    explicit PostoAdaptador(Extras&&... extras) : adaptador(ambiente(), escrituracao(), std::forward<Extras>(extras)...)
+    {
+        geral = &adaptador;
+    }
+};
+
+// Each vendor's adapter on its stand-in beside the test, without the fixed pauses.
+struct PostoCompanytec : PostoAdaptador<AdaptadorCompanytec> {
+    explicit PostoCompanytec(const QString& pastaBiblioteca = QStringLiteral(BRIMO_BIN_DIR))
+        : PostoAdaptador(pastaBiblioteca)
+    {
+        adaptador.definirPausaRede(std::chrono::milliseconds(0));
+    }
+};
+
+// Hiro numbers nozzles in decimal: the station's nozzle codes follow.
+struct PostoHiro : PostoAdaptador<AdaptadorHiro> {
+    explicit PostoHiro(const QString& pastaBiblioteca = QStringLiteral(BRIMO_BIN_DIR))
+        : PostoAdaptador(fabricaComunicacaoDelphi(pastaBiblioteca))
+    {
+        adaptador.definirPausaGravacao(std::chrono::milliseconds(0));
+        banco.executar(QStringLiteral("update BICOS set NRBICO_CONCENTRADOR=cast(POSICAO_ST_CONCENTRADOR as text)"));
+    }
+};
+
+// The fixed waits are recorded, not slept.
+struct PostoVLTech : PostoAdaptador<AdaptadorVLTech> {
+    QList<int> esperas;
+
+    explicit PostoVLTech(const QString& pastaBiblioteca = QStringLiteral(BRIMO_BIN_DIR)) : PostoAdaptador(pastaBiblioteca)
+    {
+        adaptador.definirEspera([this](int ms) { esperas << ms; });
+    }
+    // The port open, the records of the opening forgotten.
+    void abrir() override
+    {
+        adaptador.ConectarVLTech();
+        esperas.clear();
+        memo1.limpar();
+    }
+};
+
+// A vendor's station by its name ("COMPANYTEC", "HIRO", "VLTECH").
+inline std::unique_ptr<Estacao> novaEstacao(const QString& fornecedor, const QString& pasta = QStringLiteral(BRIMO_BIN_DIR))
+{
+    if (fornecedor == QLatin1String("COMPANYTEC"))
+        return std::make_unique<PostoCompanytec>(pasta);
+    if (fornecedor == QLatin1String("HIRO"))
+        return std::make_unique<PostoHiro>(pasta);
+    return std::make_unique<PostoVLTech>(pasta);
+}
 
 // Memo1's lines, a leading time stamp shown as "@".
 inline QStringList linhasMemo(const LogTela& memo1)

@@ -5,18 +5,16 @@
 // open descriptors every 'amostra' cycles. Run by scripts/soak-companytec.sh.
 #include "adapters/companytec/AdaptadorCompanytec.h"
 #include "base/LogTela.h"
-#include "base/Temporizador.h"
+#include "command/FilaComandos.h"
 #include "tests/station/PostoTeste.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QTextStream>
 
 #include <cstdio>
@@ -54,7 +52,7 @@ QJsonObject abastecimento(int registro)
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int ciclos = args.value(1, QStringLiteral("20000")).toInt();
     const int amostra = args.value(2, QStringLiteral("1000")).toInt();
@@ -79,13 +77,11 @@ int main(int argc, char* argv[])
 
     EstadoPosto estado;
     estado.vIP = QStringLiteral("127.0.0.1");
-    QPlainTextEdit caixa;
-    LogTela memo1(&caixa);
-    Temporizador timer1(2000);
-    QLabel labelPorta, labelIP;
-    AdaptadorCompanytec adaptador({estado, posto.dm, memo1, timer1, labelPorta, labelIP}, {}, QStringLiteral(BRIMO_BIN_DIR));
+    FilaComandos fila;
+    LogTela memo1;
+    AdaptadorCompanytec adaptador({estado, posto.dm, fila, memo1}, {}, QStringLiteral(BRIMO_BIN_DIR));
     adaptador.definirPausaRede(std::chrono::milliseconds(0));
-    adaptador.ConectarCompanyTec(false);
+    adaptador.ConectarCompanyTec();
 
     QTextStream out(stdout);
     out << "ciclo;segundos;rss_kb;descritores;linhas;pendentes\n";
@@ -106,11 +102,11 @@ int main(int argc, char* argv[])
             r.BICO = QStringLiteral("0%1").arg(1 + ciclo / 50 % 6);
             r.PRECO = 5.899;
             r.DECIMAL = 3;
-            posto.dm.cdsEncerrante.postar(r);
+            fila.postar(r);
         } else if (ciclo % 50 == 25) {
             r.COMANDO = QStringLiteral("E");
             r.BICO = QStringLiteral("03");
-            posto.dm.cdsEncerrante.postar(r);
+            fila.postar(r);
         }
         // Now and then the fueling table is gone for three cycles.
         if (ciclo % 1000 == 700)

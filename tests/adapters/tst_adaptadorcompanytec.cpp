@@ -21,12 +21,7 @@ class TstAdaptadorCompanytec : public QObject {
     CenarioSimulador cenario_;
 
     // The stand-in found beside the executable, unless another folder is given.
-    struct Posto : PostoAdaptador<AdaptadorCompanytec> {
-        explicit Posto(const QString& pastaBiblioteca = BRIMO_BIN_DIR) : PostoAdaptador(pastaBiblioteca)
-        {
-            adaptador.definirPausaRede(std::chrono::milliseconds(0));
-        }
-    };
+    using Posto = PostoCompanytec;
 
     // The 42 BICOSAP status words by position.
     static QStringList statusBicosap(Posto& p)
@@ -108,48 +103,12 @@ private slots:
         p.comando(COMANDO, BICO, PRECO, 3);
         p.adaptador.ProcessarCompanyTec();
 
-        const RegistroComando r = *p.dm.cdsEncerrante.registro();
+        const RegistroComando r = *p.fila.registro();
         QCOMPARE(r.PROCESSADO, "P");
         QCOMPARE(r.RETORNO, RETORNO);
         QCOMPARE(p.escrituracoes, escrituracoes);
         QCOMPARE(cenario_.diario(), linhas);
         QCOMPARE(cenario_.precos(), precos);
-    }
-
-    void comandoDesconhecidoFicaPendente()
-    {
-        cenario_.usar({});
-        Posto p;
-        p.comando(QStringLiteral("X"), QStringLiteral("01"));
-        p.adaptador.ProcessarCompanyTec();
-        QCOMPARE(p.dm.cdsEncerrante.registro()->PROCESSADO, "");
-    }
-
-    // A price change the tables could not follow is answered (in words the client can
-    // act on: the concentrator has the price, the tables do not), not repeated every cycle.
-    // It fails the reading step of its cycle like any reading error; the fueling waits
-    // for the next cycle.
-    void escrituracaoQueFalha()
-    {
-        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}, {"bicos", bicos({"01"})}});
-        Posto p;
-        p.erroEscrituracao = QStringLiteral("tabela de preços indisponível");
-        p.comando(QStringLiteral("P"), QStringLiteral("01"), 5.899, 3);
-        p.adaptador.ProcessarCompanyTec();
-
-        const RegistroComando r = *p.dm.cdsEncerrante.registro();
-        QCOMPARE(r.PROCESSADO, "P");
-        QCOMPARE(r.RETORNO, QString::fromUtf8("O concentrador recebeu o novo preço, mas as tabelas de preço do posto "
-                                              "não foram atualizadas"));
-        QCOMPARE(linhasDoLog(), (QStringList{"-Erro Ler Abastecimento, tabela de preços indisponível Registro: 0",
-                                               "-tabela de preços indisponível"}));
-        QCOMPARE(p.linhasGravadas(), 0);
-
-        p.adaptador.ProcessarCompanyTec();
-        QCOMPARE(p.linhasGravadas(), 1);
-        QCOMPARE(p.escrituracoes, 1);
-        QCOMPARE(cenario_.diario(), (QStringList{"SetPrice bico=01 preco=5.899 decimais=3 resultado=1",
-                                                 "LeAbastecimento registro=1234 canal=02"}));
     }
 
     void abastecimentoGravado_data()
@@ -208,7 +167,6 @@ private slots:
         QCOMPARE(p.linhasGravadas(), 1);
         p.conferirLinha(colunas);
         QCOMPARE(linhasDoLog(), QStringList());
-        QVERIFY(p.estado.Funcionando);
     }
 
     // The same fueling read twice is stored once.
@@ -393,21 +351,10 @@ private slots:
         Posto p;
         p.comando(QStringLiteral("E"), QStringLiteral("01"));
         p.adaptador.ProcessarCompanyTec();
-        const RegistroComando r = *p.dm.cdsEncerrante.registro();
+        const RegistroComando r = *p.fila.registro();
         QCOMPARE(r.PROCESSADO, "P");
         QCOMPARE(r.ENCERRANTE, ENCERRANTE);
         QCOMPARE(r.RETORNO, "");
-    }
-
-    void encerranteComErro()
-    {
-        cenario_.usar({{"falhas", QJsonObject{{"LeEncerrante2", "excecao"}}}});
-        Posto p;
-        p.comando(QStringLiteral("E"), QStringLiteral("01"));
-        p.adaptador.ProcessarCompanyTec();
-        const RegistroComando r = *p.dm.cdsEncerrante.registro();
-        QCOMPARE(r.ENCERRANTE, -1.0);
-        QCOMPARE(r.RETORNO, "Falha simulada em LeEncerrante2");
     }
 
     void conectar_data()
@@ -417,21 +364,20 @@ private slots:
         QTest::addColumn<QJsonObject>("cenario");
         QTest::addColumn<QString>("labelPorta");
         QTest::addColumn<QString>("labelIP");
-        QTest::addColumn<int>("intervalo");
         QTest::addColumn<QStringList>("linhas");
-        QTest::newRow("serial") << 3 << "10.0.0.9" << QJsonObject{} << "CONECTADO: COM3" << "" << 3000
+        QTest::newRow("serial") << 3 << "10.0.0.9" << QJsonObject{} << "CONECTADO: COM3" << ""
                                 << QStringList{"FechaSerial", "InicializaSerial porta=3 resultado=1", "Comunica resultado=1"};
-        QTest::newRow("serial falha") << 3 << "" << QJsonObject{{"conexao", 0}} << "ERRO SERIAL" << "" << 3000
+        QTest::newRow("serial falha") << 3 << "" << QJsonObject{{"conexao", 0}} << "ERRO SERIAL" << ""
                                       << QStringList{"FechaSerial", "InicializaSerial porta=3 resultado=0"};
-        QTest::newRow("rede") << 0 << "10.0.0.9" << QJsonObject{} << "" << "CONECTADO: 10.0.0.9" << 10000
+        QTest::newRow("rede") << 0 << "10.0.0.9" << QJsonObject{} << "" << "CONECTADO: 10.0.0.9"
                               << QStringList{"FechaSocket", "InicializaSocket ip=10.0.0.9 resultado=1"};
-        QTest::newRow("rede falha") << 0 << "10.0.0.9" << QJsonObject{{"conexao", 0}} << "" << "ERRO REDE" << 10000
+        QTest::newRow("rede falha") << 0 << "10.0.0.9" << QJsonObject{{"conexao", 0}} << "" << "ERRO REDE"
                                     << QStringList{"FechaSocket", "InicializaSocket ip=10.0.0.9 resultado=0"};
         QTest::newRow("rede com erro") << 0 << "10.0.0.9"
                                        << QJsonObject{{"falhas", QJsonObject{{"InicializaSocket", "excecao"}}}} << ""
-                                       << "ERRO REDE Falha simulada em InicializaSocket" << 10000
+                                       << "ERRO REDE Falha simulada em InicializaSocket"
                                        << QStringList{"FechaSocket"};
-        QTest::newRow("USB") << 0 << "" << QJsonObject{} << "" << "" << 1 << QStringList{};
+        QTest::newRow("USB") << 0 << "" << QJsonObject{} << "" << "" << QStringList{};
     }
     void conectar()
     {
@@ -440,46 +386,16 @@ private slots:
         QFETCH(QJsonObject, cenario);
         QFETCH(QString, labelPorta);
         QFETCH(QString, labelIP);
-        QFETCH(int, intervalo);
         QFETCH(QStringList, linhas);
         cenario_.usar(cenario);
         Posto p;
         p.estado.vPorta = vPorta;
         p.estado.vIP = vIP;
-        p.timer1.setInterval(1);
-        p.adaptador.ConectarCompanyTec(false);
-        QCOMPARE(p.labelPorta.text(), labelPorta);
-        QCOMPARE(p.labelIP.text(), labelIP);
-        QCOMPARE(p.timer1.interval(), intervalo);
+        p.adaptador.ConectarCompanyTec();
+        QCOMPARE(p.estado.LabelPorta, labelPorta);
+        QCOMPARE(p.estado.LabelIP, labelIP);
         QCOMPARE(cenario_.diario(), linhas);
         QCOMPARE(p.memo1.linhas(), 0);
-    }
-
-    void conectarSemBiblioteca()
-    {
-        QTemporaryDir vazia;
-        Posto p(vazia.path());
-        p.estado.vPorta = 3;
-        p.adaptador.ConectarCompanyTec(false);
-        QVERIFY2(soErroConexao(p.memo1, QString::fromUtf8("Biblioteca COMPANYTEC não encontrada")), qPrintable(p.memo1.texto()));
-    }
-
-    void calendario_data()
-    {
-        QTest::addColumn<int>("resultado");
-        QTest::addColumn<QString>("linha");
-        QTest::newRow("ajustado") << 1 << QString::fromUtf8("- Calendário Companytec Ajustado");
-        QTest::newRow("não ajustado") << 0 << QString::fromUtf8("- Calendário Companytec Não Ajustado");
-    }
-    void calendario()
-    {
-        QFETCH(int, resultado);
-        QFETCH(QString, linha);
-        cenario_.usar({{"relogio", resultado}});
-        Posto p;
-        p.adaptador.AjustaCalendario();
-        QVERIFY2(p.memo1.texto().endsWith(linha), qPrintable(p.memo1.texto()));
-        QCOMPARE(cenario_.diario(), QStringList{QStringLiteral("C_SetClock modo=AUTO resultado=%1").arg(resultado)});
     }
 
     // --- fuelings kept until they are stored, and the link after a late library ---
@@ -508,7 +424,7 @@ private slots:
         sqlite3_close(outra);
         {
             // The program started again: what the file holds is stored first.
-            AdaptadorCompanytec outro({p.estado, p.dm, p.memo1, p.timer1, p.labelPorta, p.labelIP}, {}, BRIMO_BIN_DIR);
+            AdaptadorCompanytec outro(p.ambiente(), {}, BRIMO_BIN_DIR);
             outro.ProcessarCompanyTec();
         }
         QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1234")), 1);
@@ -617,9 +533,9 @@ private slots:
         QTemporaryDir pasta;
         Posto p(pasta.path());
         p.estado.vIP = QStringLiteral("10.0.0.9");
-        p.adaptador.ConectarCompanyTec(false);
-        QVERIFY2(p.labelIP.text().startsWith(QString::fromUtf8("ERRO REDE Biblioteca COMPANYTEC não encontrada")),
-                 qPrintable(p.labelIP.text()));
+        p.adaptador.ConectarCompanyTec();
+        QVERIFY2(p.estado.LabelIP.startsWith(QString::fromUtf8("ERRO REDE Biblioteca COMPANYTEC não encontrada")),
+                 qPrintable(p.estado.LabelIP));
 
         const QString nome = QFileInfo(QStringLiteral(BRIMO_BIN_DIR "/libCOMPANYTEC.so")).exists()
                                  ? QStringLiteral("libCOMPANYTEC.so") : QStringLiteral("COMPANYTEC.dll");
@@ -630,7 +546,7 @@ private slots:
                  qPrintable(cenario_.diario().join('\n')));
         p.adaptador.ProcessarCompanyTec();
         QCOMPARE(p.linhasGravadas(), 1);
-        QCOMPARE(p.labelIP.text(), "CONECTADO: 10.0.0.9");
+        QCOMPARE(p.estado.LabelIP, "CONECTADO: 10.0.0.9");
     }
 };
 

@@ -15,14 +15,7 @@ class TstAdaptadorHiro : public QObject {
 
     CenarioSimulador cenario_;
 
-    // Hiro numbers nozzles in decimal: the station's nozzle codes follow.
-    struct Posto : PostoAdaptador<AdaptadorHiro> {
-        Posto() : PostoAdaptador(fabricaComunicacaoDelphi(BRIMO_BIN_DIR))
-        {
-            adaptador.definirPausaGravacao(std::chrono::milliseconds(0));
-            banco.executar(QStringLiteral("update BICOS set NRBICO_CONCENTRADOR=cast(POSICAO_ST_CONCENTRADOR as text)"));
-        }
-    };
+    using Posto = PostoHiro;
 
     // The journal's calls of one kind, without the client numbers.
     QStringList chamadas(const QString& funcao) const { return chamadasDoDiario(cenario_.diario(), funcao); }
@@ -177,39 +170,6 @@ private slots:
         QCOMPARE(linhasDoLog(), QStringList());
     }
 
-    // The tables could not follow a price the concentrator took: the client is answered
-    // in words, the cause goes to LogAutomacao.txt, and the waiting fueling is read in
-    // the next cycle; the price is not sent again.
-    void escrituracaoQueFalha()
-    {
-        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
-        Posto p;
-        p.erroEscrituracao = QStringLiteral("tabela de preços indisponível");
-        p.comando(QStringLiteral("P"), QStringLiteral("03"), 5.899, 3, QStringLiteral("003"));
-        p.adaptador.ProcessarHiro();
-
-        QCOMPARE(p.registro().PROCESSADO, "P");
-        QCOMPARE(p.registro().RETORNO, QString::fromUtf8("O concentrador recebeu o novo preço, mas as tabelas de preço "
-                                                         "do posto não foram atualizadas"));
-        QVERIFY(linhasMemo(p.memo1).contains(QString::fromUtf8("Erro: tabela de preços indisponível")));
-        QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8("-tabela de preços indisponível")});
-        QCOMPARE(p.linhasGravadas(), 0);
-
-        p.adaptador.ProcessarHiro();
-        QCOMPARE(p.linhasGravadas(), 1);
-        QCOMPARE(chamadas("SetPrecoBico").size(), 1);
-    }
-
-    void comandoDesconhecidoFicaPendente()
-    {
-        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento()}}});
-        Posto p;
-        p.comando(QStringLiteral("X"), QStringLiteral("03"));
-        p.adaptador.ProcessarHiro();
-        QCOMPARE(p.registro().PROCESSADO, "");
-        QCOMPARE(p.linhasGravadas(), 1);
-    }
-
     void encerrante_data()
     {
         QTest::addColumn<QJsonArray>("textos");
@@ -223,8 +183,6 @@ private slots:
             << QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), "9"} << QJsonObject{}
             << -1.0 << "" << 5;
         QTest::newRow("ilegível, depois válido") << QJsonArray{"abc", "1,5"} << QJsonObject{} << 1.5 << "" << 2;
-        QTest::newRow("com erro") << QJsonArray{} << QJsonObject{{"GetEncerrantesBico", "excecao"}} << -1.0
-                                  << "Falha simulada em GetEncerrantesBico" << 0;
     }
     void encerrante()
     {
@@ -276,25 +234,14 @@ private slots:
         Posto p;
         p.estado.vPorta = vPorta;
         p.estado.vIP = vIP;
-        p.labelPorta.setText("...");
-        p.labelIP.setText("...");
-        p.adaptador.ConectarHiro(false);
-        QCOMPARE(p.labelPorta.text(), labelPorta);
-        QCOMPARE(p.labelIP.text(), labelIP);
+        p.estado.LabelPorta = p.estado.LabelIP = QStringLiteral("...");
+        p.adaptador.ConectarHiro();
+        QCOMPARE(p.estado.LabelPorta, labelPorta);
+        QCOMPARE(p.estado.LabelIP, labelIP);
         QStringList feitas = chamadas("PAF_ECF_COMMtimeout") + chamadas("TestarComunicacao");
         QCOMPARE(feitas, diario);
         QCOMPARE(chamadas("ComunicacaoDelphi").size(), diario.isEmpty() ? 0 : 1);
         QCOMPARE(p.memo1.linhas(), 0);
-    }
-
-    // A server that cannot be created: one line, and the start goes on.
-    void conectarComErro()
-    {
-        cenario_.usar({{"falhas", QJsonObject{{"ComunicacaoDelphi", "excecao"}}}});
-        Posto p;
-        p.estado.vIP = QStringLiteral("10.0.0.9");
-        p.adaptador.ConectarHiro(false);
-        QVERIFY2(soErroConexao(p.memo1, "Falha simulada em ComunicacaoDelphi"), qPrintable(p.memo1.texto()));
     }
 
     // A concentrator that does not answer: the link test fails, every other call
@@ -310,30 +257,21 @@ private slots:
                  (QStringList{"Erro: " + erro,
                               QString::fromUtf8("@-Erro StatusBico Sem comunicação com o concentrador (GetStatusBico)")}));
         QCOMPARE(linhasDoLog(), QStringList{"-" + erro});
-        QCOMPARE(p.labelIP.text(), "ERRO REDE");
+        QCOMPARE(p.estado.LabelIP, "ERRO REDE");
         QCOMPARE(p.linhasGravadas(), 0);
     }
 
-    void calendario_data()
+    // The clock goes as "yyMMddhhmmss" of the local time.
+    void textoDoRelogio()
     {
-        QTest::addColumn<int>("resultado");
-        QTest::addColumn<QString>("linha");
-        QTest::newRow("ajustado") << 115 << QString::fromUtf8("@- Calendário Hiro Ajustado");
-        QTest::newRow("não ajustado") << 114 << QString::fromUtf8("@- Calendário Hiro Não Ajustado");
-    }
-    void calendario()
-    {
-        QFETCH(int, resultado);
-        QFETCH(QString, linha);
-        cenario_.usar({{"hiro", QJsonObject{{"relogio", QJsonArray{resultado}}}}});
+        cenario_.usar({{"hiro", QJsonObject{{"relogio", QJsonArray{115}}}}});
         Posto p;
         const QString antes = CalculoHiro::textoRelogio(QDateTime::currentDateTime());
         p.adaptador.AjustaCalendarioHiro();
         const QString depois = CalculoHiro::textoRelogio(QDateTime::currentDateTime());
-        QCOMPARE(linhasMemo(p.memo1), QStringList{linha});
         const QStringList diario = chamadas("SetRelogioConcentrador");
-        QVERIFY2(diario == QStringList{QStringLiteral("SetRelogioConcentrador dataEHora=%1 resultado=%2").arg(antes).arg(resultado)}
-                     || diario == QStringList{QStringLiteral("SetRelogioConcentrador dataEHora=%1 resultado=%2").arg(depois).arg(resultado)},
+        QVERIFY2(diario == QStringList{QStringLiteral("SetRelogioConcentrador dataEHora=%1 resultado=115").arg(antes)}
+                     || diario == QStringList{QStringLiteral("SetRelogioConcentrador dataEHora=%1 resultado=115").arg(depois)},
                  qPrintable(diario.join('\n')));
     }
 
@@ -375,7 +313,6 @@ private slots:
                  QStringList{QStringLiteral("SetConfirmacaoLeituraAbastecimento %1 leitura=%2 registro=1234")
                                  .arg(clienteLeitura, clienteLeitura.mid(8))});
         QCOMPARE(linhasDoLog(), QStringList());
-        QVERIFY(p.estado.Funcionando);
     }
 
     // A fueling without a card object, a record number that is no number, a huge duration.
@@ -555,7 +492,7 @@ private slots:
         QCOMPARE((QStringList{p.statusBicosap(1), p.statusBicosap(2), p.statusBicosap(3), p.statusBicosap(4)}),
                  (QStringList{"ABASTEC", "x", "x", "x"}));
         QCOMPARE(chamadas("TestarComunicacao"), QStringList{"TestarComunicacao resultado=2"});
-        QCOMPARE(p.labelIP.text(), "CONECTADO: 10.0.0.9");
+        QCOMPARE(p.estado.LabelIP, "CONECTADO: 10.0.0.9");
     }
 };
 

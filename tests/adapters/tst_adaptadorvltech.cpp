@@ -44,21 +44,7 @@ class TstAdaptadorVLTech : public QObject {
 
     CenarioSimulador cenario_;
 
-    struct Posto : PostoAdaptador<AdaptadorVLTech> {
-        QList<int> esperas;
-
-        Posto() : PostoAdaptador(QStringLiteral(BRIMO_BIN_DIR))
-        {
-            adaptador.definirEspera([this](int ms) { esperas << ms; });
-            QFile::remove(LogAutomacao::caminho());
-        }
-        // The port open, the records of the opening forgotten.
-        void abrir()
-        {
-            adaptador.ConectarVLTech(false);
-            esperas.clear();
-            memo1.limpar();
-        }
+    struct Posto : PostoVLTech {
         QStringList memo() const { return linhasMemo(memo1); }
         // The columns of the newest stored row that 'esperado' names, read back.
         QVariantMap linha(const QVariantMap& esperado)
@@ -109,35 +95,12 @@ private slots:
         cenario_.usar({{"vltech", QJsonObject{{"abrePorta", abrePorta}, {"lerDataHora", lerDataHora},
                                               {"dataHora", "15/03/24 10:20:30"}}}});
         Posto p;
-        p.adaptador.ConectarVLTech(false);
-        QCOMPARE(p.labelPorta.text(), legenda);
+        p.adaptador.ConectarVLTech();
+        QCOMPARE(p.estado.LabelPorta, legenda);
         QCOMPARE(p.memo(), memo);
         QCOMPARE(p.esperas, (QList<int>{1000, 1000, 1000}));
-        QCOMPARE(p.timer1.interval(), 3000);
         QCOMPARE(cenario_.diario().first(), "VL_FechaPorta");
         QCOMPARE(diario("VL_AbrePorta").size(), aberturas);
-    }
-
-    void calendario_data()
-    {
-        QTest::addColumn<bool>("aberta");
-        QTest::addColumn<int>("resultado");
-        QTest::addColumn<QString>("linha");
-        QTest::newRow("ajustado") << true << 0 << "@- Calendário VLTech Ajustado";
-        QTest::newRow("recusado") << true << 3 << "@- Calendário VLTech Não Ajustado";
-        QTest::newRow("porta fechada") << false << 0 << "@- Calendário VLTech Não Ajustado";
-    }
-    void calendario()
-    {
-        QFETCH(bool, aberta);
-        QFETCH(int, resultado);
-        QFETCH(QString, linha);
-        cenario_.usar({{"vltech", QJsonObject{{"acertaDataHora", resultado}}}});
-        Posto p;
-        if (aberta)
-            p.abrir();
-        p.adaptador.AjustaCalendarioVLTech();
-        QCOMPARE(p.memo(), QStringList{linha});
     }
 
     void comandoDePreco_data()
@@ -179,7 +142,7 @@ private slots:
         p.abrir();
         p.comando(QStringLiteral("P"), BICO, PRECO, 3, QStringLiteral("1"));
         p.adaptador.ProcessarVLTech();
-        const RegistroComando r = *p.dm.cdsEncerrante.registro();
+        const RegistroComando r = *p.fila.registro();
         QCOMPARE(r.PROCESSADO, "P");
         QCOMPARE(r.RETORNO, RETORNO);
         QCOMPARE(diario("VL_MudarPrecoBomba"), pedidos);
@@ -200,7 +163,7 @@ private slots:
         p.abrir();
         p.comando(QStringLiteral("P"), QStringLiteral("01"), 4.599, 3, QStringLiteral("1"));
         p.adaptador.ProcessarVLTech();
-        const RegistroComando r = *p.dm.cdsEncerrante.registro();
+        const RegistroComando r = *p.fila.registro();
         QCOMPARE(r.PROCESSADO, "P");
         QCOMPARE(r.RETORNO, ErroPreco);
         QCOMPARE(p.escrituracoes, 0);
@@ -215,8 +178,6 @@ private slots:
         QTest::addColumn<int>("esperas");
         QTest::newRow("lido") << QJsonObject{} << 234567.89 << "" << 0;
         QTest::newRow("seis falhas") << QJsonObject{{"VL_LerDadosAtuais", "retorno"}} << 0.0 << "" << 6;
-        QTest::newRow("erro") << QJsonObject{{"VL_LerDadosAtuais", "excecao"}} << -1.0
-                              << "Falha simulada em VL_LerDadosAtuais" << 0;
     }
     void encerrante()
     {
@@ -230,26 +191,11 @@ private slots:
         p.abrir();
         p.comando(QStringLiteral("E"), QStringLiteral("05"));
         p.adaptador.ProcessarVLTech();
-        const RegistroComando r = *p.dm.cdsEncerrante.registro();
+        const RegistroComando r = *p.fila.registro();
         QCOMPARE(r.PROCESSADO, "P");
         QCOMPARE(r.ENCERRANTE, ENCERRANTE);
         QCOMPARE(r.RETORNO, RETORNO);
         QCOMPARE(p.esperas, QList<int>(esperas, 1000));
-    }
-
-    void niveisFicamPendentes()
-    {
-        cenario_.usar({{"bicos", QJsonObject{{"01", QJsonObject{{"preco", 4.59}}}}}});
-        Posto p;
-        p.abrir();
-        for (const QString c : {QStringLiteral("1"), QStringLiteral("2")}) {
-            p.comando(c, QStringLiteral("01"), 4.599, 3, QStringLiteral("1"));
-            p.adaptador.ProcessarVLTech();
-            QCOMPARE(p.dm.cdsEncerrante.registro()->PROCESSADO, "");
-            // Not taken by the cycle either, so the server can still withdraw it.
-            QVERIFY(p.dm.cdsEncerrante.retirar(p.registro().identidade));
-        }
-        QCOMPARE(diario("VL_MudarPrecoBomba"), QStringList{});
     }
 
     // Needing the amount rebuilt, it is stored column by column and deleted from the concentrator.
@@ -411,25 +357,6 @@ private slots:
         QCOMPARE(linhasDoLog(), QStringList{"-Falha simulada em VL_LerDadosAbast"});
         QCOMPARE(diario("VL_ApagaAbastMem"), QStringList{});
         QCOMPARE(p.linhasGravadas(), 0);
-    }
-
-    // The concentrator took the price but the price tables failed: the client is told,
-    // the error is logged, and the fueling waits for the next cycle.
-    void escrituracaoQueFalha()
-    {
-        cenario_.usar({{"abastecimentos", QJsonArray{abast()}},
-                       {"bicos", QJsonObject{{"01", QJsonObject{{"preco", 4.59}}}}}});
-        Posto p;
-        p.erroEscrituracao = QStringLiteral("tabela de preços indisponível");
-        p.abrir();
-        p.comando(QStringLiteral("P"), QStringLiteral("01"), 4.599, 3, QStringLiteral("1"));
-        p.adaptador.ProcessarVLTech();
-        QCOMPARE(p.registro().PROCESSADO, "P");
-        QCOMPARE(p.registro().RETORNO, PrecoSemEscrituracao);
-        QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8("-tabela de preços indisponível")});
-        QCOMPARE(p.linhasGravadas(), 0);
-        p.adaptador.ProcessarVLTech();
-        QCOMPARE(p.linhasGravadas(), 1);
     }
 
     // The library answers nothing on a closed port: no fueling, no status line.

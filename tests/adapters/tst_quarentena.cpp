@@ -3,9 +3,6 @@
 // a re-read of a stored fueling never becomes a second row; a quarantined fueling
 // sent back after its cause was mended is stored. Each adapter against its stand-in
 // and a real station database.
-#include "adapters/companytec/AdaptadorCompanytec.h"
-#include "adapters/hiro/AdaptadorHiro.h"
-#include "adapters/vltech/AdaptadorVLTech.h"
 #include "station/AbastecimentosPendentes.h"
 
 #include <QJsonArray>
@@ -16,37 +13,19 @@
 
 namespace {
 
-QJsonObject mudar(QJsonObject a, const QJsonObject& mudancas)
-{
-    for (auto it = mudancas.begin(); it != mudancas.end(); ++it)
-        a[it.key()] = it.value();
-    return a;
-}
-
-// A good fueling of each vendor on nozzle 02 (Hiro: 3), then what a test changes.
 QJsonObject companytec(const QJsonObject& m = {})
 {
-    return mudar({{"bico", "02"}, {"valor", 100.0}, {"litros", 16.669}, {"precoUnitario", 5.999},
-                  {"duracao", "00:01:20"}, {"data", "15/03/2024"}, {"hora", "14:35"},
-                  {"textoBruto", "CT02 0100000 16669 5999"}, {"registro", 1234}, {"encerrante", 123456.78}},
-                 m);
+    return abastecimentoBom(QStringLiteral("COMPANYTEC"), m);
 }
 
 QJsonObject vltech(const QJsonObject& m = {})
 {
-    return mudar({{"bico", "02"}, {"valor", 59.71}, {"litros", 10.123}, {"precoUnitario", 5.899},
-                  {"encerranteInicial", 1000.0}, {"encerrante", 1010.12}, {"data", "15/03/2024"}, {"hora", "14:35"},
-                  {"registro", 123}, {"valido", "00"}},
-                 m);
+    return abastecimentoBom(QStringLiteral("VLTECH"), m);
 }
 
 QJsonObject hiro(const QJsonObject& m = {}, const QJsonObject& h = {})
 {
-    QJsonObject a = mudar({{"bico", "03"}, {"valor", 50.0}, {"litros", 10.0}, {"precoUnitario", 5.0},
-                           {"textoBruto", "HR03 50,00"}, {"registro", 1234}, {"encerrante", 123456.78}},
-                          m);
-    a["hiro"] = mudar({{"dataHora", "15/03/2024 14:35:10"}, {"tempo", 80}}, h);
-    return a;
+    return abastecimentoBom(QStringLiteral("HIRO"), m, h);
 }
 
 // A VLTech fueling string as received: channel 02, 59,71 for 10,123 L at 5,899.
@@ -73,30 +52,6 @@ class TstQuarentena : public QObject {
 
     CenarioSimulador cenario_;
 
-    struct PostoCompanytec : PostoAdaptador<AdaptadorCompanytec> {
-        PostoCompanytec() : PostoAdaptador(QStringLiteral(BRIMO_BIN_DIR))
-        {
-            adaptador.definirPausaRede(std::chrono::milliseconds(0));
-        }
-        void ciclo() { adaptador.ProcessarCompanyTec(); }
-    };
-    struct PostoVLTech : PostoAdaptador<AdaptadorVLTech> {
-        PostoVLTech() : PostoAdaptador(QStringLiteral(BRIMO_BIN_DIR))
-        {
-            adaptador.definirEspera([](int) {});
-            adaptador.ConectarVLTech(false);
-        }
-        void ciclo() { adaptador.ProcessarVLTech(); }
-    };
-    struct PostoHiro : PostoAdaptador<AdaptadorHiro> {
-        PostoHiro() : PostoAdaptador(fabricaComunicacaoDelphi(BRIMO_BIN_DIR))
-        {
-            adaptador.definirPausaGravacao(std::chrono::milliseconds(0));
-            banco.executar(QStringLiteral("update BICOS set NRBICO_CONCENTRADOR=cast(POSICAO_ST_CONCENTRADOR as text)"));
-        }
-        void ciclo() { adaptador.ProcessarHiro(); }
-    };
-
     QStringList diario(const QString& funcao) const { return chamadasDoDiario(cenario_.diario(), funcao); }
 
     // The bad fueling, then a good one: the bad one is quarantined once and let go, the
@@ -107,6 +62,7 @@ class TstQuarentena : public QObject {
     {
         cenario_.usar({{"abastecimentos", QJsonArray{ruim, bom}}, {"bicos", QJsonObject{{"09", QJsonObject{}}}}});
         Posto p;
+        p.abrir();
         p.ciclo();
         QCOMPARE(p.linhasGravadas(), 1);
         const auto q = quarentena();
@@ -195,6 +151,7 @@ private slots:
         cenario_.usar({{"abastecimentos", QJsonArray{QJsonObject{{"textoVLTech", textoVLTech("32/13/99 99:99:99")}}}},
                        {"falhas", QJsonObject{{"VL_ApagaAbastMem", "retorno"}}}});
         PostoVLTech p;
+        p.abrir();
         for (int i = 0; i < 4; ++i) {
             p.ciclo();
             QTest::qWait(1100);   // a new "now" for the date that does not read
@@ -229,6 +186,7 @@ private slots:
             ::vltech({{"bico", "09"}, {"valor", 0}, {"litros", 10.0}, {"precoUnitario", 0}, {"registro", 77}});
         cenario_.usar({{"abastecimentos", QJsonArray{zerado}}, {"bicos", QJsonObject{{"09", QJsonObject{}}}}});
         PostoVLTech p;
+        p.abrir();
         p.ciclo();
         QCOMPARE(quarentena().size(), 1);
 

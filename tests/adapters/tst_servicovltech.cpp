@@ -3,6 +3,7 @@
 // still starts and stops cleanly.
 #include "adapters/vltech/AdaptadorVLTech.h"
 #include "app/uPrincipal.h"
+#include "base/TemposServico.h"
 #include "base/ArquivoIni.h"
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
@@ -29,10 +30,11 @@ private slots:
             .gravarInteiro(QStringLiteral("POSTO"), QStringLiteral("CONCENTRADOR"), 4);
         posto.dm.Conexao.desconectar();
         QTemporaryDir semBiblioteca;
-        TForm1 f(posto.dm);
-        auto adaptador = std::make_unique<AdaptadorVLTech>(f.ambienteAdaptador(), nullptr, semBiblioteca.path());
+        ServicoPosto servico(posto.dm);
+        TForm1 f(servico);
+        auto adaptador = std::make_unique<AdaptadorVLTech>(servico.ambienteAdaptador(), nullptr, semBiblioteca.path());
         adaptador->definirEspera([](int) {});
-        f.adaptadores[4] = std::move(adaptador);
+        f.servico.adaptadores[4] = std::move(adaptador);
 
         f.btnIniciarClick();
         QCOMPARE(f.btnIniciar->text(), "Parar");
@@ -43,7 +45,7 @@ private slots:
         QCOMPARE(f.btnIniciar->text(), "Iniciar");
         QVERIFY(f.MemoLog->toPlainText().endsWith(QStringLiteral(" - Serviço do Posto Parado...")));
         QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), 5088);
+        s.connectToHost(QStringLiteral("127.0.0.1"), TemposServico::atual().portaComandos);
         QVERIFY(!s.waitForConnected(2000));
         QVERIFY(LogAutomacao::linhas().join(QLatin1Char('\n')).contains(QStringLiteral("Biblioteca VLOne não encontrada")));
     }

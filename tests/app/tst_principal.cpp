@@ -1,7 +1,7 @@
 #include "Dialogos.h"
 
 #include "app/AplicacaoPosto.h"
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 #include "app/uPrincipal.h"
 #include "base/ArquivoIni.h"
 #include "base/Erro.h"
@@ -31,7 +31,7 @@
 class AdaptadorFalso : public Adaptador {
 public:
     explicit AdaptadorFalso(int& fechamentos) : fechamentos_(fechamentos) {}
-    void conectar(bool) override {}
+    void conectar() override {}
     void ajustarCalendario() override {}
     void processar() override {}
     void fecharPorta() override { ++fechamentos_; }
@@ -57,7 +57,8 @@ private slots:
 
     void janela()
     {
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
         QCOMPARE(f.size(), QSize(680, 560));
         QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
@@ -87,10 +88,10 @@ private slots:
         QVERIFY(!f.ctiPrincipal->isVisible());
         QCOMPARE(f.ctiPrincipal->toolTip(), QStringLiteral("Brimo - Posto"));
         QCOMPARE(f.RestaurarAplicao1->text(), QStringLiteral("Restaurar Aplicação"));
-        QVERIFY(!f.Timer1->isActive());
-        QCOMPARE(f.Timer1->interval(), 2000);
-        QVERIFY(!f.TimerMemoria->isActive());
-        QCOMPARE(f.TimerMemoria->interval(), 600000);
+        QVERIFY(!f.servico.Timer1->isActive());
+        QCOMPARE(f.servico.Timer1->interval(), 2000);
+        QVERIFY(!f.servico.TimerMemoria->isActive());
+        QCOMPARE(f.servico.TimerMemoria->interval(), 600000);
         QVERIFY(!f.vRestaura);
         QCOMPARE(f.cbxConcentrador->count(), 5);
         QCOMPARE(f.cbxConcentrador->itemText(4), QStringLiteral("VLTECH"));
@@ -101,7 +102,8 @@ private slots:
 
     void logIniciarDesabilitado()
     {
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
         f.pcPrincipal->setTabVisible(2, true);
         f.pcPrincipal->setCurrentWidget(f.tabLog);
@@ -113,9 +115,10 @@ private slots:
     void padroes()
     {
         ArquivoIni(configGeral()).gravarTexto("POSTO", "IDENTFID", "s");
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.CarregarConfiguracao();
-        QCOMPARE(f.concentrador(), 0);
+        QCOMPARE(f.servico.concentrador(), 0);
         QCOMPARE(f.cbxComunicacao->currentIndex(), 0);
         QCOMPARE(f.EditPortaCOM->text(), QString());
         QCOMPARE(f.EditIPConfig->text(), QString());
@@ -130,7 +133,8 @@ private slots:
     void configuracaoIlegivel()
     {
         QVERIFY(QDir().mkdir(configGeral()));  // unreadable, also for root
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
         f.CarregarConfiguracao();
         QVERIFY(QDir().rmdir(configGeral()));
@@ -146,15 +150,17 @@ private slots:
         ArquivoIni ini(configGeral());
         ini.gravarInteiro("POSTO", "CONCENTRADOR", 7);
         ini.gravarInteiro("POSTO", "COMUNICACAO", 2);
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.CarregarConfiguracao();
-        QCOMPARE(f.concentrador(), -1);
+        QCOMPARE(f.servico.concentrador(), -1);
         QCOMPARE(f.cbxComunicacao->currentIndex(), 2);
     }
 
     void salvaOitoChaves()
     {
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.CarregarConfiguracao();
         f.SalvarConfiguracao();
         const ArquivoIni ini(configGeral());
@@ -173,9 +179,10 @@ private slots:
         f.chkIdentfid->setChecked(true);
         f.chkAutoInicia->setChecked(true);
         f.SalvarConfiguracao();
-        TForm1 g(dm);
+        ServicoPosto servico2(dm);
+        TForm1 g(servico2);
         g.CarregarConfiguracao();
-        QCOMPARE(g.concentrador(), 4);
+        QCOMPARE(g.servico.concentrador(), 4);
         QCOMPARE(g.cbxComunicacao->currentIndex(), 1);
         QCOMPARE(g.EditPortaCOM->text(), QStringLiteral("3"));
         QCOMPARE(g.EditIPConfig->text(), QStringLiteral("10.0.0.5"));
@@ -188,7 +195,8 @@ private slots:
 
     void portaComSoDigitos()
     {
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
         f.EditPortaCOM->setFocus();
         QTest::keyClicks(f.EditPortaCOM, "1a-2");
@@ -200,7 +208,8 @@ private slots:
     void configuracaoSoComSenha()
     {
         SenhaConfiguracao::definir("s3gr3d0");
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
         {
             Dialogos d;
@@ -251,22 +260,24 @@ private slots:
         QFETCH(int, fechamentos);
         ArquivoIni(configGeral()).gravarInteiro("POSTO", "CONCENTRADOR", vendedor);
         int portasFechadas = 0;
-        TForm1 f(dm);
-        f.adaptadores[4] = std::make_unique<AdaptadorFalso>(portasFechadas);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
+        f.servico.adaptadores[4] = std::make_unique<AdaptadorFalso>(portasFechadas);
         f.show();
-        f.Timer1->start();
+        f.servico.Timer1->start();
         Dialogos d;
         d.mensagem(resposta);
         QCOMPARE(f.close(), fecha);
         QCOMPARE(d.vistas, QStringList{"Confirma o Fechamento do Posto?"});
         QCOMPARE(f.isVisible(), !fecha);
-        QCOMPARE(f.Timer1->isActive(), !fecha);
+        QCOMPARE(f.servico.Timer1->isActive(), !fecha);
         QCOMPARE(portasFechadas, fechamentos);
     }
 
     void bandeja()
     {
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
         f.RestaurarDaBandeja();
         QVERIFY(f.isVisible());
@@ -280,36 +291,39 @@ private slots:
     void autoIniciaSoNaPrimeiraVez()
     {
         ArquivoIni(configGeral()).gravarTexto("POSTO", "AUTOINICIA", "S");
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
-        QVERIFY(f.logStatus->texto().contains(QStringLiteral(" - Inicializando...")));
-        QVERIFY(f.logStatus->texto().contains(QStringLiteral(" - Serviço do Posto Parado...\n")));
-        QVERIFY(f.logStatus->texto().endsWith(QStringLiteral(" - Início Automático: nova tentativa em 30 segundos...")));
+        QVERIFY(f.servico.logStatus.texto().contains(QStringLiteral(" - Inicializando...")));
+        QVERIFY(f.servico.logStatus.texto().contains(QStringLiteral(" - Serviço do Posto Parado...\n")));
+        QVERIFY(f.servico.logStatus.texto().endsWith(QStringLiteral(" - Início Automático: nova tentativa em 30 segundos...")));
         QVERIFY(!f.vRestaura);
 
-        f.logStatus->adicionar(QStringLiteral("marca"));
+        f.servico.logStatus.adicionar(QStringLiteral("marca"));
         f.hide();  // as minimising to the tray does
         f.RestaurarAplicao1->trigger();
         QVERIFY(f.isVisible());
         QVERIFY(f.vRestaura);
-        QVERIFY(f.logStatus->texto().endsWith(QStringLiteral("marca")));
+        QVERIFY(f.servico.logStatus.texto().endsWith(QStringLiteral("marca")));
 
-        TForm1 g(dm);
+        ServicoPosto servico2(dm);
+        TForm1 g(servico2);
         g.show();
-        g.logStatus->adicionar(QStringLiteral("marca"));
+        g.servico.logStatus.adicionar(QStringLiteral("marca"));
         g.hide();
         emit g.ctiPrincipal->activated(QSystemTrayIcon::DoubleClick);
         QVERIFY(g.isVisible());
-        QVERIFY(g.logStatus->texto().endsWith(QStringLiteral("marca")));
+        QVERIFY(g.servico.logStatus.texto().endsWith(QStringLiteral("marca")));
         QVERIFY(!g.ctiPrincipal->isVisible());
         QCOMPARE(g.SairdaAplicao1->text(), QStringLiteral("Minimizar para a bandeja"));
     }
 
     void semAutoIniciaNaoInicia()
     {
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
-        QCOMPARE(f.logStatus->linhas(), 0);
+        QCOMPARE(f.servico.logStatus.linhas(), 0);
     }
 
     void erroEscapadoVaiAoLog()
@@ -337,7 +351,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    AplicacaoPosto app(argc, argv);
+    AplicacaoPosto<QApplication> app(argc, argv);
     TstPrincipal t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -1,6 +1,6 @@
 #include "Dialogos.h"
 
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 #include "app/uFormSenha.h"
 #include "base/ArquivoIni.h"
 #include "app/uPrincipal.h"
@@ -101,7 +101,8 @@ private slots:
         ArquivoIni(geral).gravarTexto("DADOS", "SERVIDOR", "0A1B2C3D");
         const QByteArray antes = conteudo(geral);
         Tdm dm;
-        TForm1 f(dm);
+        ServicoPosto servico(dm);
+        TForm1 f(servico);
         f.show();
         {
             Dialogos d;

@@ -9,9 +9,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
-#include <QtEndian>
-#include <future>
 
 namespace {
 const QString chavePadrao = QStringLiteral(
@@ -177,85 +174,6 @@ private slots:
         const QString nome = TUtil::NomePC();
         QVERIFY(!nome.isEmpty());
         QVERIFY(nome.size() <= 15);
-    }
-
-    // A one-shot SNTP server on loopback: answers the next request with `quando` (UTC).
-    void dataHoraInternet_data()
-    {
-        QTest::addColumn<QDateTime>("quando");
-        QTest::addColumn<int>("modo");
-        QTest::addColumn<bool>("copiaOrigem");
-        QTest::addColumn<bool>("valida");
-        const QDateTime t(QDate(2024, 3, 15), QTime(13, 45, 30, 250), Qt::UTC);
-        QTest::newRow("resposta") << t << 4 << true << true;
-        QTest::newRow("meia-noite") << QDateTime(QDate(2024, 3, 15), QTime(0, 0), Qt::LocalTime).toUTC() << 4
-                                    << true << true;
-        QTest::newRow("depois de 2036") << QDateTime(QDate(2040, 1, 2), QTime(3, 4, 5), Qt::UTC) << 4 << true
-                                        << true;
-        QTest::newRow("modo cliente") << t << 3 << true << false;
-        QTest::newRow("outra origem") << t << 4 << false << false;
-    }
-    void dataHoraInternet()
-    {
-        QFETCH(QDateTime, quando);
-        QFETCH(int, modo);
-        QFETCH(bool, copiaOrigem);
-        QFETCH(bool, valida);
-        QUdpSocket servidor;
-        QVERIFY(servidor.bind(QHostAddress::LocalHost, 0));
-        connect(&servidor, &QUdpSocket::readyRead, &servidor, [&] {
-            QHostAddress de;
-            quint16 porta = 0;
-            QByteArray pedido(servidor.pendingDatagramSize(), '\0');
-            servidor.readDatagram(pedido.data(), pedido.size(), &de, &porta);
-            QByteArray r(48, '\0');
-            r[0] = char(0x20 | modo);  // version 4
-            r[1] = 2;                  // stratum
-            if (copiaOrigem && pedido.size() == 48)
-                memcpy(r.data() + 24, pedido.constData() + 40, 8);
-            const qint64 ms = quando.toMSecsSinceEpoch();
-            const quint32 seg = quint32(quint64(ms / 1000 + 2208988800LL));
-            const quint32 fracao = quint32((quint64(ms % 1000) << 32) / 1000);
-            qToBigEndian(seg, r.data() + 40);
-            qToBigEndian(fracao, r.data() + 44);
-            servidor.writeDatagram(r, de, porta);
-        });
-        // The client blocks; the server answers from this thread's event loop.
-        const quint16 porta = servidor.localPort();
-        auto f = std::async(std::launch::async, [porta] { return TUtil::DataHoraInternet("127.0.0.1", porta); });
-        QTRY_VERIFY_WITH_TIMEOUT(f.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 10000);
-        const QDateTime local = quando.toLocalTime();
-        const QString esperado = !valida ? QStringLiteral("30/12/1899")
-                               : local.time() == QTime(0, 0) ? Regional::data(local.date())
-                                                             : Regional::dataHora(local);
-        QCOMPARE(f.get(), esperado);
-    }
-
-    void dataHoraInternetSemServidor()
-    {
-        QUdpSocket fechado;
-        QVERIFY(fechado.bind(QHostAddress::LocalHost, 0));
-        const quint16 porta = fechado.localPort();
-        fechado.close();
-        QCOMPARE(TUtil::DataHoraInternet("127.0.0.1", porta), QStringLiteral("30/12/1899"));
-    }
-
-    void ajustaDataHoraSemResposta()
-    {
-        QTemporaryDir pasta;
-        PastaPosto::definir(pasta.path());
-        ArquivoIni(PastaPosto::arquivo("ConfigGeral.ini")).gravarTexto("POSTO", "SERVIDOR_HORA", "127.0.0.1");
-        QCOMPARE(TUtil::ServidorHora(), QStringLiteral("127.0.0.1"));
-        const QDateTime antes = QDateTime::currentDateTime();
-        QVERIFY_THROWS_EXCEPTION(Erro, TUtil::AjustaDataHora());
-        QVERIFY(qAbs(antes.secsTo(QDateTime::currentDateTime())) < 60);
-    }
-
-    void servidorHoraPadrao()
-    {
-        QTemporaryDir pasta;
-        PastaPosto::definir(pasta.path());
-        QCOMPARE(TUtil::ServidorHora(), QStringLiteral("pool.ntp.org"));
     }
 };
 

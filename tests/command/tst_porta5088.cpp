@@ -12,7 +12,8 @@ private slots:
     void ativarPadrao()
     {
         Tdm dm;
-        ServidorComandos servidor(dm);
+        FilaComandos fila;
+        ServidorComandos servidor(dm, fila);
         servidor.ativar();
         QVERIFY(servidor.ativo());
         QCOMPARE(servidor.porta(), quint16(5088));

@@ -45,9 +45,9 @@ class TstServidorComandos : public QObject {
     QList<QByteArray> respostasDoConcentrador(int concentrador, const QList<QByteArray>& linhas,
                                               std::vector<RegistroComando>& recebidos)
     {
-        ServidorComandos outro(dm);
+        ServidorComandos outro(dm, fila);
         ativarCom(outro, {{QStringLiteral("CONCENTRADOR"), concentrador}});
-        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) {
+        ConsumidorTeste adaptador(fila, [](RegistroComando& r) {
             r.ENCERRANTE = r.BICO.toInt();
             r.RETORNO = QStringLiteral("ok");
         });
@@ -75,7 +75,7 @@ private slots:
     }
     void init()
     {
-        dm.cdsEncerrante.esvaziar();
+        fila.esvaziar();
         dm.Conexao.conectar();
     }
 
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(r.conectou);
         QVERIFY(r.fechou);
         QCOMPARE(r.dados, QByteArray("OK\r\n"));
-        QVERIFY(!dm.cdsEncerrante.registro());
+        QVERIFY(!fila.registro());
     }
 
     // Each command as queued, answered by the adapter with the totalizer or the result text.
@@ -144,7 +144,7 @@ private slots:
         QFETCH(QString, retorno);
         std::vector<RegistroComando> recebidos;
         {
-            ConsumidorTeste adaptador(dm.cdsEncerrante, [encerrante, retorno](RegistroComando& r) {
+            ConsumidorTeste adaptador(fila, [encerrante, retorno](RegistroComando& r) {
                 r.ENCERRANTE = encerrante;
                 r.RETORNO = retorno;
             });
@@ -161,7 +161,7 @@ private slots:
         QTEST(c.PRECO, "preco");
         QTEST(c.DECIMAL, "decimais");
         QTEST(c.TABELA_PRECO, "tabela");
-        QVERIFY(!dm.cdsEncerrante.registro());  // the reply empties the queue
+        QVERIFY(!fila.registro());  // the reply empties the queue
     }
 
     void semResposta_data()
@@ -193,14 +193,14 @@ private slots:
         // A processed record left by an earlier command must survive a refused line.
         RegistroComando antes;
         antes.BICO = QStringLiteral("anterior");
-        dm.cdsEncerrante.postar(antes);
-        dm.cdsEncerrante.concluir(*dm.cdsEncerrante.registro(), [](RegistroComando& r) { r.RETORNO = QStringLiteral("feito"); });
+        fila.postar(antes);
+        fila.concluir(*fila.registro(), [](RegistroComando& r) { r.RETORNO = QStringLiteral("feito"); });
 
         const Resposta r = enviarLinha(porta, linha);
         QVERIFY(r.conectou);
         QVERIFY(r.fechou);
         QVERIFY(r.dados.isEmpty());
-        const auto depois = dm.cdsEncerrante.registro();
+        const auto depois = fila.registro();
         QVERIFY(depois);
         QCOMPARE(depois->BICO, QStringLiteral("anterior"));
         QCOMPARE(depois->RETORNO, QStringLiteral("feito"));
@@ -210,7 +210,7 @@ private slots:
     // the database lock, and goes on once it is released.
     void buscaDoBicoEsperaTravaDoBanco()
     {
-        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.RETORNO = QStringLiteral("ok"); });
+        ConsumidorTeste adaptador(fila, [](RegistroComando& r) { r.RETORNO = QStringLiteral("ok"); });
         auto trava = dm.travar();
         Resposta r;
         std::unique_ptr<QThread> cliente(QThread::create([this, &r] { r = enviarLinha(porta, "|P|1|5,899|3|\n"); }));
@@ -232,7 +232,7 @@ private slots:
     {
         QFETCH(int, clientes);
         // Each client asks for its own nozzle and must get that nozzle's number back.
-        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
+        ConsumidorTeste adaptador(fila, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
         std::vector<Resposta> respostas(clientes);
         std::vector<std::unique_ptr<QThread>> threads;
         for (int i = 0; i < clientes; ++i) {
@@ -251,7 +251,7 @@ private slots:
     void paradaSemResposta()
     {
         // No adapter consumes: one client waits for its reply, the other for the queue.
-        ServidorComandos outro(dm);
+        ServidorComandos outro(dm, fila);
         outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         QVERIFY(outro.ativo());
         std::vector<Resposta> respostas(2);
@@ -263,7 +263,7 @@ private slots:
             }));
             threads.back()->start();
         }
-        QTRY_VERIFY(dm.cdsEncerrante.registro());
+        QTRY_VERIFY(fila.registro());
         outro.desativar();
         QVERIFY(!outro.ativo());
         for (auto& t : threads)
@@ -274,7 +274,7 @@ private slots:
             QVERIFY(r.dados.isEmpty());
         }
         // Nothing of the stopped service is left for a later cycle to run.
-        QVERIFY(!dm.cdsEncerrante.registro());
+        QVERIFY(!fila.registro());
     }
 
     // A client that closes its sending side right after its line still gets the reply,
@@ -290,7 +290,7 @@ private slots:
     void meiaConexao()
     {
         QFETCH(QByteArray, linha);
-        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) {
+        ConsumidorTeste adaptador(fila, [](RegistroComando& r) {
             r.ENCERRANTE = r.BICO.toInt();
             r.RETORNO = QStringLiteral("alterado");
         });
@@ -388,7 +388,7 @@ private slots:
     {
         QFETCH(bool, tomado);
         QFile::remove(LogAutomacao::caminho());
-        ServidorComandos outro(dm);
+        ServidorComandos outro(dm, fila);
         ativarCom(outro, {{QStringLiteral("TEMPO_VIDA_COMANDO"), 2}});
         std::vector<Resposta> respostas(2);
         std::vector<std::unique_ptr<QThread>> clientes;
@@ -397,17 +397,17 @@ private slots:
                 respostas[i] = enviarLinha(outro.porta(), QStringLiteral("|E|%1|\n").arg(i + 1).toLatin1());
             }));
             clientes.back()->start();
-            QTRY_VERIFY(dm.cdsEncerrante.registro());  // the first one is queued before the second is sent
+            QTRY_VERIFY(fila.registro());  // the first one is queued before the second is sent
         }
         std::optional<RegistroComando> antigo;
         if (tomado)
-            antigo = dm.cdsEncerrante.pendente();
+            antigo = fila.pendente();
         QVERIFY(clientes[0]->wait());
         QCOMPARE(respostas[0].dados, QByteArray("Tempo esgotado: comando E nao concluido em 2 s\r\n"));
-        QTRY_COMPARE(dm.cdsEncerrante.registro()->BICO, QStringLiteral("2"));
+        QTRY_COMPARE(fila.registro()->BICO, QStringLiteral("2"));
         if (antigo)
-            dm.cdsEncerrante.concluir(*antigo, [](RegistroComando& r) { r.ENCERRANTE = 111; });
-        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
+            fila.concluir(*antigo, [](RegistroComando& r) { r.ENCERRANTE = 111; });
+        ConsumidorTeste adaptador(fila, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
         QVERIFY(clientes[1]->wait());
         QCOMPARE(respostas[1].dados, QByteArray("2\r\n"));
         QCOMPARE(adaptador.recebidos().size(), size_t(1));  // no cycle runs the withdrawn one later
@@ -418,13 +418,13 @@ private slots:
     // stopped and started meanwhile) cannot answer the new client with that result.
     void resultadoSoDoProprioRegistro()
     {
-        ServidorComandos outro(dm);
+        ServidorComandos outro(dm, fila);
         outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         Resposta primeiro;
         std::unique_ptr<QThread> t(QThread::create([&] { primeiro = enviarLinha(outro.porta(), "|E|1|\n"); }));
         t->start();
-        QTRY_VERIFY(dm.cdsEncerrante.registro());
-        const RegistroComando antigo = *dm.cdsEncerrante.pendente();  // a cycle takes it
+        QTRY_VERIFY(fila.registro());
+        const RegistroComando antigo = *fila.pendente();  // a cycle takes it
         outro.desativar();
         QVERIFY(t->wait());
         QVERIFY(primeiro.dados.isEmpty());
@@ -433,12 +433,12 @@ private slots:
         Resposta segundo;
         t.reset(QThread::create([&] { segundo = enviarLinha(outro.porta(), "|E|2|\n"); }));
         t->start();
-        QTRY_VERIFY(dm.cdsEncerrante.registro());
-        dm.cdsEncerrante.concluir(antigo, [](RegistroComando& r) { r.ENCERRANTE = 111; });
-        const auto novo = dm.cdsEncerrante.pendente();
+        QTRY_VERIFY(fila.registro());
+        fila.concluir(antigo, [](RegistroComando& r) { r.ENCERRANTE = 111; });
+        const auto novo = fila.pendente();
         QVERIFY(novo);  // its own command is still there to be sent
         QCOMPARE(novo->BICO, QStringLiteral("2"));
-        dm.cdsEncerrante.concluir(*novo, [](RegistroComando& r) { r.ENCERRANTE = 222; });
+        fila.concluir(*novo, [](RegistroComando& r) { r.ENCERRANTE = 222; });
         QVERIFY(t->wait());
         QCOMPARE(segundo.dados, QByteArray("222\r\n"));
     }
@@ -456,12 +456,12 @@ private slots:
         }
         // Once this is answered, the server has read every line sent before it.
         QCOMPARE(enviarLinha(porta, "CONEXAO\n").dados, QByteArray("OK\r\n"));
-        QVERIFY(dm.cdsEncerrante.registro());  // the first one is in the queue
+        QVERIFY(fila.registro());  // the first one is in the queue
         for (int s : abandonados)
             resetar(s);
-        QTRY_VERIFY(!dm.cdsEncerrante.registro());
+        QTRY_VERIFY(!fila.registro());
 
-        ConsumidorTeste adaptador(dm.cdsEncerrante, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
+        ConsumidorTeste adaptador(fila, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
         QCOMPARE(enviarLinha(porta, "|E|7|\n").dados, QByteArray("7\r\n"));
         QCOMPARE(adaptador.recebidos().size(), size_t(1));
         QFile log(LogAutomacao::caminho());
@@ -476,7 +476,7 @@ private slots:
     // longest makes room), the time-out closes them, and a real client is served all along.
     void conexoesOciosas()
     {
-        ServidorComandos outro(dm);
+        ServidorComandos outro(dm, fila);
         ativarCom(outro, {{QStringLiteral("MAXIMO_CONEXOES_COMANDO"), 20}, {QStringLiteral("TEMPO_LINHA_COMANDO"), 3}});
 
         const int threadsAntes = threadsDoProcesso(QCoreApplication::applicationPid());
@@ -518,7 +518,7 @@ private slots:
     {
         QTcpServer ocupante;
         QVERIFY(ocupante.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-        ServidorComandos outro(dm);
+        ServidorComandos outro(dm, fila);
         QVERIFY_THROWS_EXCEPTION(Erro, outro.ativar(QHostAddress(QStringLiteral("127.0.0.1")), ocupante.serverPort()));
         QVERIFY(!outro.ativo());
     }
@@ -526,7 +526,8 @@ private slots:
 private:
     QTemporaryDir pasta;
     Tdm dm;
-    ServidorComandos servidor{dm};
+    FilaComandos fila;
+    ServidorComandos servidor{dm, fila};
     quint16 porta = 0;
 };
 

@@ -3,7 +3,7 @@
 #include "PedidoHttp.h"
 
 #include "app/AplicacaoPosto.h"
-#include "app/uPrincipal.h"
+#include "service/ServicoPosto.h"
 #include "base/ArquivoIni.h"
 #include "base/LogTela.h"
 #include "painel/ConfiguracaoPainel.h"
@@ -55,23 +55,23 @@ private slots:
             QVERIFY(!ini.lerTexto(ConfiguracaoPainel::Secao, QStringLiteral("SENHA")).contains(senha));
         }
 
-        TForm1 form(posto.dm);
-        PainelStatus painel(posto.dm);
-        painel.servicoIniciado(form);
+        ServicoPosto servico(posto.dm);
+        PainelStatus painel(servico);
+        painel.servicoIniciado(servico);
 
         const QString url = QStringLiteral("http://127.0.0.1:%1/estado.json").arg(Porta);
         if (!motivo.isEmpty()) {
             QCOMPARE(painel.porta(), quint16(0));
             QCOMPARE(pedirHttp(url).status, 0);
             const QString linha = QStringLiteral(" - Painel de status não iniciado: ");
-            QVERIFY2(form.logStatus->texto().contains(linha) && form.logStatus->texto().contains(motivo),
-                     qPrintable(form.logStatus->texto()));
+            QVERIFY2(servico.logStatus.texto().contains(linha) && servico.logStatus.texto().contains(motivo),
+                     qPrintable(servico.logStatus.texto()));
             QVERIFY(linhasDoLog().constLast().startsWith(linha));
             QVERIFY(linhasDoLog().constLast().contains(motivo));
             return;
         }
         QCOMPARE(painel.porta(), quint16(Porta));
-        QVERIFY(form.logStatus->texto().contains(QStringLiteral(" - Painel de status em http://")));
+        QVERIFY(servico.logStatus.texto().contains(QStringLiteral(" - Painel de status em http://")));
         if (senha.isEmpty()) {
             QCOMPARE(pedirHttp(url).status, 200);
         } else {
@@ -92,9 +92,9 @@ private slots:
         PostoTeste posto;
         ArquivoIni(posto.pasta.filePath(QStringLiteral("ConfigGeral.ini")))
             .gravarInteiro(ConfiguracaoPainel::Secao, QStringLiteral("PORTA"), Porta);
-        TForm1 form(posto.dm);
-        PainelStatus painel(posto.dm);
-        painel.servicoIniciado(form);
+        ServicoPosto servico(posto.dm);
+        PainelStatus painel(servico);
+        painel.servicoIniciado(servico);
         const QString url = QStringLiteral("http://127.0.0.1:%1/metrics").arg(Porta);
         for (int i = 0; i < 3 * ServidorPainel::MaximoConexoes; ++i)
             QCOMPARE(pedirHttp(url).status, 200);
@@ -114,7 +114,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    AplicacaoPosto app(argc, argv);
+    AplicacaoPosto<QApplication> app(argc, argv);
     TstConfiguracaoPainel t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -1,24 +1,19 @@
-// The station service's start, stop, poll tick and connection check, on the real main
-// window (offscreen) with a real SQLite station database and a real brimo-rest gate.
+// The station service's start, stop, poll tick and connection check, on the service core
+// (no window) with a real SQLite station database and a real brimo-rest gate.
 #include "../station/PostoTeste.h"
 #include "../tools/ServidorRestTeste.h"
 
-#include "app/uPrincipal.h"
+#include "service/ServicoPosto.h"
 #include "base/ArquivoIni.h"
 #include "base/CodigoPagina.h"
 #include "base/Erro.h"
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "base/Temporizador.h"
+#include "base/TemposServico.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTextBlock>
 #include <QtTest>
 
 namespace {
@@ -28,28 +23,25 @@ const QString Senha = QStringLiteral("s3nh@;certa");
 
 struct Linha {
     QString texto;  // without the time stamp
-    QColor cor;
+    LogTela::Cor cor;
     bool operator==(const Linha& o) const { return texto == o.texto && cor == o.cor; }
 };
 
-QList<Linha> linhas(const QPlainTextEdit* caixa)
+QList<Linha> linhas(const LogTela& log)
 {
     QList<Linha> r;
-    for (QTextBlock b = caixa->document()->begin(); b.isValid(); b = b.next()) {
-        if (b.text().isEmpty())
-            continue;
-        const QColor cor = b.begin().fragment().charFormat().foreground().color();
-        r.append({b.text().mid(19), cor});
-    }
+    for (const LogTela::Linha& l : log.conteudo())
+        if (!l.texto.isEmpty())
+            r.append({l.texto.mid(19), l.cor});
     return r;
 }
 
 // An adapter that records what the service asks of it.
 struct AdaptadorTeste : Adaptador {
-    explicit AdaptadorTeste(TForm1& f) : f(f) {}
-    void conectar(bool COMANDO) override
+    explicit AdaptadorTeste(ServicoPosto& f) : f(f) {}
+    void conectar() override
     {
-        chamadas << QStringLiteral("conectar %1").arg(COMANDO);
+        chamadas << QStringLiteral("conectar");
         if (falharConexao)
             throw Erro(QStringLiteral("sem link"));
     }
@@ -63,7 +55,7 @@ struct AdaptadorTeste : Adaptador {
     }
     void fecharPorta() override { chamadas << QStringLiteral("fecharPorta"); }
 
-    TForm1& f;
+    ServicoPosto& f;
     QStringList chamadas;
     int intervaloNoCiclo = -1;
     bool falharConexao = false;
@@ -74,7 +66,7 @@ struct AdaptadorTeste : Adaptador {
 bool escutando5088()
 {
     QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, 5088);
+    s.connectToHost(QHostAddress::LocalHost, TemposServico::atual().portaComandos);
     if (!s.waitForConnected(3000))
         return false;
     s.write("CONEXAO\n");
@@ -88,7 +80,7 @@ class TstServico : public QObject {
 
     std::unique_ptr<PostoTeste> posto;
     ServidorRestTeste rest;
-    std::unique_ptr<TForm1> f;
+    std::unique_ptr<ServicoPosto> f;
     AdaptadorTeste* adaptador = nullptr;
 
     QString geral() const { return posto->pasta.filePath(QStringLiteral("ConfigGeral.ini")); }
@@ -108,8 +100,8 @@ class TstServico : public QObject {
         ini.gravarTexto(QStringLiteral("POSTO"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
     }
 
-    QList<Linha> status() const { return linhas(f->MemoLog); }
-    bool logVisivel() const { return f->pcPrincipal->isTabVisible(f->pcPrincipal->indexOf(f->tabLog)); }
+    QList<Linha> status() const { return linhas(f->logStatus); }
+    bool rodando() const { return f->estado() == ServicoPosto::Estado::Rodando; }
 
 private slots:
     void init()
@@ -119,7 +111,7 @@ private slots:
         posto->gravarDados(rest.porta, Usuario, Senha);
         postoConfigurado(1, 0);
         posto->dm.Conexao.desconectar();
-        f = std::make_unique<TForm1>(posto->dm);
+        f = std::make_unique<ServicoPosto>(posto->dm);
         auto a = std::make_unique<AdaptadorTeste>(*f);
         adaptador = a.get();
         f->adaptadores[0] = std::move(a);
@@ -128,9 +120,9 @@ private slots:
 
     void cleanup()
     {
-        if (f->btnIniciar->text() != QLatin1String("Iniciar"))
+        if (f->estado() != ServicoPosto::Estado::Parado)
             f->ControlarServico(QStringLiteral("P"));
-        posto->dm.IdTCPServer1.desativar();
+        f->IdTCPServer1.desativar();
         f.reset();
         rest.parar();
         posto.reset();
@@ -140,7 +132,7 @@ private slots:
     {
         QTest::addColumn<QString>("estrago");
         QTest::addColumn<QString>("linha");
-        QTest::addColumn<QColor>("cor");
+        QTest::addColumn<LogTela::Cor>("cor");
         QTest::addColumn<QString>("conectado");
         QTest::newRow("ambos no ar") << "" << " - Conectado ao Servidor..." << LogTela::Verde << "S";
         QTest::newRow("rest parado") << "rest" << " - Erro de Conexão ao Servidor..." << LogTela::Vermelho << "N";
@@ -154,7 +146,7 @@ private slots:
     {
         QFETCH(QString, estrago);
         QFETCH(QString, linha);
-        QFETCH(QColor, cor);
+        QFETCH(LogTela::Cor, cor);
         QFETCH(QString, conectado);
         if (estrago == QLatin1String("rest"))
             rest.parar();
@@ -224,9 +216,7 @@ private slots:
             {QStringLiteral(" - Inicializado Serviço do Posto ..."), LogTela::Preto},
             {QStringLiteral(" - Serviço do Posto Inicializado..."), LogTela::Verde}};
         QCOMPARE(status(), esperado);
-        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Parar"));
-        QVERIFY(!f->btnConfigurar->isEnabled());
-        QVERIFY(logVisivel());
+        QVERIFY(rodando());
         QVERIFY(f->Timer1->isActive());
         QCOMPARE(f->Timer1->interval(), 2000);
         QVERIFY(f->TimerMemoria->isActive());
@@ -239,9 +229,7 @@ private slots:
 
         f->btnIniciarClick();
         QCOMPARE(status().last(), (Linha{QStringLiteral(" - Serviço do Posto Parado..."), LogTela::Vermelho}));
-        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
-        QVERIFY(f->btnConfigurar->isEnabled());
-        QVERIFY(!logVisivel());
+        QCOMPARE(f->estado(), ServicoPosto::Estado::Parado);
         QVERIFY(!f->Timer1->isActive());
         QCOMPARE(f->Timer1->interval(), 0);
         QVERIFY(!f->TimerMemoria->isActive());
@@ -257,22 +245,24 @@ private slots:
         f->btnIniciarClick();
         QCOMPARE(status().last(),
                  (Linha{QStringLiteral(" - Protocolo Companytec IP 127.0.0.1 ..."), LogTela::Azul}));
-        QCOMPARE(adaptador->chamadas, (QStringList{"conectar 0", "calendario"}));
+        QCOMPARE(adaptador->chamadas, (QStringList{"conectar", "calendario"}));
         QVERIFY(f->Timer1->isActive());
         QCOMPARE(f->Timer1->interval(), 10000);
         QCOMPARE(f->vTipo, QStringLiteral("0"));
         QCOMPARE(f->vIP, QStringLiteral("127.0.0.1"));
-        QCOMPARE(f->EditPorta->text(), QStringLiteral("NENHUM"));
+        QCOMPARE(f->vPorta, 0);
 
         f->Timer1Timer();
         QCOMPARE(adaptador->intervaloNoCiclo, 0);
         QCOMPARE(f->Timer1->interval(), 2000);
-        QVERIFY(!f->Funcionando);
 
+        // A cycle that raises: the error stops at the timer's handler, in
+        // LogAutomacao.txt, and the next tick still comes.
         adaptador->falharCiclo = true;
-        QVERIFY_THROWS_EXCEPTION(Erro, f->Timer1Timer());
+        emit f->Timer1->timeout();
         QCOMPARE(f->Timer1->interval(), 2000);
         QVERIFY(f->Timer1->isActive());
+        QCOMPARE(linhasDoLog(), QStringList{QStringLiteral("-ciclo falhou")});
 
         // A closed gate runs no cycle and leaves the interval as it was.
         rest.parar();
@@ -287,9 +277,9 @@ private slots:
         postoConfigurado(0, 0);
         adaptador->falharConexao = true;
         f->btnIniciarClick();
-        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Parar"));
+        QVERIFY(rodando());
         QCOMPARE(f->Timer1->interval(), 10000);  // set again by the clock step
-        QVERIFY(f->logAbastecimentos->texto().endsWith(QLatin1String("- Erro ao ConectarCompanyTec: sem link")));
+        QVERIFY(f->logAbastecimentos.texto().endsWith(QLatin1String("- Erro ao ConectarCompanyTec: sem link")));
     }
 
     // A serial medium with an empty port field fails half-way: the server keeps
@@ -302,16 +292,15 @@ private slots:
         QCOMPARE(log.size(), 1);
         QVERIFY(log[0].texto.startsWith(QStringLiteral(" - Erro ao Iniciar o Serviço...'' não é um valor inteiro válido")));
         QCOMPARE(log[0].cor, LogTela::Vermelho);
-        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+        QCOMPARE(f->estado(), ServicoPosto::Estado::Parado);
         QVERIFY(f->Timer1->isActive());
         QVERIFY(escutando5088());
 
         postoConfigurado(0, 1, QStringLiteral("3"));
         f->btnIniciarClick();
-        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Parar"));
+        QVERIFY(rodando());
         QCOMPARE(f->vPorta, 3);
         QVERIFY(f->vIP.isEmpty());
-        QCOMPARE(f->EditPorta->text(), QStringLiteral("COM3"));
         QVERIFY(escutando5088());
     }
 
@@ -319,14 +308,15 @@ private slots:
     void portaDeComandosOcupada()
     {
         QTcpServer ocupante;
-        QVERIFY(ocupante.listen(QHostAddress(QStringLiteral("127.0.0.1")), 5088));
+        QVERIFY(ocupante.listen(QHostAddress(QStringLiteral("127.0.0.1")), TemposServico::atual().portaComandos));
         f->btnIniciarClick();
         const QList<Linha> log = status();
         QCOMPARE(log.size(), 1);
         QVERIFY(log[0].texto.startsWith(
-            QStringLiteral(" - Erro ao Iniciar o Serviço...Não foi possível escutar em 127.0.0.1:5088: ")));
+            QStringLiteral(" - Erro ao Iniciar o Serviço...Não foi possível escutar em 127.0.0.1:%1: ")
+                .arg(TemposServico::atual().portaComandos)));
         QCOMPARE(log[0].cor, LogTela::Vermelho);
-        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+        QCOMPARE(f->estado(), ServicoPosto::Estado::Parado);
         QVERIFY(!f->Timer1->isActive());
     }
 
@@ -340,7 +330,7 @@ private slots:
             {QStringLiteral(" - Erro de Conexão ao Servidor..."), LogTela::Vermelho},
             {QStringLiteral(" - Serviço do Posto Parado..."), LogTela::Vermelho}};
         QCOMPARE(status(), esperado);
-        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+        QCOMPARE(f->estado(), ServicoPosto::Estado::Parado);
         QVERIFY(!escutando5088());
     }
 
@@ -450,7 +440,7 @@ private slots:
         cifrar(geral(), QStringLiteral("PORTA"), QString());
         for (int tique = 0; tique < 2500; ++tique)
             f->VerificarConexao(QStringLiteral("A"));
-        QVERIFY(f->MemoLog->blockCount() <= 1000);
+        QVERIFY(f->logStatus.linhas() <= 1000);
         QCOMPARE(status().last().texto, QStringLiteral(" - Servidor Não Encontrado..."));
     }
 
@@ -471,8 +461,8 @@ private slots:
         QFETCH(bool, aceita);
         postoConfigurado(0, 1, porta);
         f->btnIniciarClick();
-        QCOMPARE(f->btnIniciar->text(), aceita ? QStringLiteral("Parar") : QStringLiteral("Iniciar"));
-        QCOMPARE(adaptador->chamadas.contains(QStringLiteral("conectar 0")), aceita);
+        QCOMPARE(rodando(), aceita);
+        QCOMPARE(adaptador->chamadas.contains(QStringLiteral("conectar")), aceita);
         QCOMPARE(f->vPorta, aceita ? porta.toInt() : 0);
         if (!aceita)
             QCOMPARE(status(), (QList<Linha>{{QStringLiteral(" - Erro ao Iniciar o Serviço...Porta COM %1 inválida: "
@@ -496,9 +486,9 @@ private slots:
         f->btnIniciarClick();
         auto* vltech = static_cast<AdaptadorTeste*>(f->adaptadores[4].get());
         QCOMPARE(int(vltech->chamadas.count(QStringLiteral("fecharPorta"))), fechamentos);
-        QCOMPARE(f->btnIniciar->text(), QStringLiteral("Iniciar"));
+        QCOMPARE(f->estado(), ServicoPosto::Estado::Parado);
     }
 };
 
-QTEST_MAIN(TstServico)
+QTEST_GUILESS_MAIN(TstServico)
 #include "tst_servico.moc"

@@ -1,4 +1,4 @@
-#include "app/SenhaConfiguracao.h"
+#include "base/SenhaConfiguracao.h"
 
 #include "base/ArquivoIni.h"
 #include "base/Erro.h"
