@@ -11,6 +11,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 TFormDownload::TFormDownload(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,7 +51,18 @@ TFormDownload::TFormDownload(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
 void TFormDownload::status(const QString& texto)
 {
     Label1->setText(texto);
-    QApplication::processEvents();
+}
+
+void TFormDownload::progresso(qint64 bytes, qint64 total)
+{
+    ProgressDownload->setMaximum(int(std::clamp<qint64>(total, 0, INT_MAX)));
+    ProgressDownload->setValue(int(std::clamp<qint64>(bytes, 0, INT_MAX)));
+    ProgressDownload->show();
+}
+
+void TFormDownload::downloadTerminado()
+{
+    ProgressDownload->hide();
 }
 
 void TFormDownload::showEvent(QShowEvent* e)

@@ -18,8 +18,11 @@ public:
     QLabel* Label1 = nullptr;     // status line
     QProgressBar* ProgressDownload = nullptr;
 
-    // Sets the status line and lets the window repaint.
+    // Driven by the update's signals of the same names: the status line, the bar
+    // (shown from the first progress, its maximum the total) and the bar's end.
     void status(const QString& texto);
+    void progresso(qint64 bytes, qint64 total);
+    void downloadTerminado();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,42 +1,72 @@
-// The version check at service start and the update button of the main window.
-#include "app/uPrincipal.h"
+// The version check at service start and the install of a newer version.
+#include "update/AtualizacaoPrograma.h"
 
-#include "app/MyUtil.h"
 #include "base/Erro.h"
 #include "base/LogAutomacao.h"
-#include "base/PastaPosto.h"
 #include "base/LogTela.h"
+#include "base/PastaPosto.h"
+#include "base/Plataforma.h"
+#include "service/ServicoPosto.h"
 #include "update/udmAtualiza.h"
-#include "app/uFormDownload.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
-#include <QPushButton>
 
 namespace {
 
 const QString Reinicio = QStringLiteral("--reinicio");
 
-void mostrarErro(const QString& texto)
-{
-    TUtil::ShowMessage(texto, QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
 }
 
+AtualizacaoPrograma::AtualizacaoPrograma(ServicoPosto& servico, TdmAtualiza& dmAtualiza, QObject* parent)
+    : QObject(parent), servico(servico), dmAtualiza(dmAtualiza)
+{
+    servico.verificarAtualizacao = [this] { VerificarAtualizacao(); };
+    dmAtualiza.mostrarErro = [this](const QString& texto) {
+        if (mostrarErro)
+            mostrarErro(texto);
+    };
+    // Emitted on the download's thread, these arrive queued, in order, on this one.
+    connect(&dmAtualiza, &TdmAtualiza::status, this, &AtualizacaoPrograma::status);
+    connect(&dmAtualiza, &TdmAtualiza::progresso, this, &AtualizacaoPrograma::progresso);
+    connect(&dmAtualiza, &TdmAtualiza::downloadTerminado, this, &AtualizacaoPrograma::downloadTerminado);
+    connect(&servico, &ServicoPosto::encerramentoPedido, this, &AtualizacaoPrograma::cancelar);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AtualizacaoPrograma::cancelar);
 }
 
-void TForm1::VerificarAtualizacao()
+AtualizacaoPrograma::~AtualizacaoPrograma()
 {
-    if (!dmAtualiza)
+    cancelar();
+    // The data module outlives this object and stays usable.
+    dmAtualiza.IdFTP1.retomar();
+    servico.verificarAtualizacao = nullptr;
+    dmAtualiza.mostrarErro = nullptr;
+}
+
+void AtualizacaoPrograma::cancelar()
+{
+    encerrando_ = true;
+    dmAtualiza.IdFTP1.cancelar();
+    if (download_.joinable())
+        download_.join();
+}
+
+void AtualizacaoPrograma::VerificarAtualizacao()
+{
+    // The FTP client belongs to the download while it runs.
+    if (ocupada_ || encerrando_)
         return;
-    TdmAtualiza& d = *dmAtualiza;
-    d.mostrarErro = mostrarErro;
-    logStatus->adicionarComHora(QStringLiteral(" - Verificando Atualização da Aplicação..."), LogTela::Azul);
+    TdmAtualiza& d = dmAtualiza;
+    LogTela& log = servico.logStatus;
+    log.adicionarComHora(QStringLiteral(" - Verificando Atualização da Aplicação..."), LogTela::Azul);
     // A fault of the update server never keeps the station's service from starting.
     try {
-        d.vNomeEstacao = TUtil::NomePC();
+        d.vNomeEstacao = Plataforma::nomeComputador();
         if (!d.RESTDataBase.ativo()) {
             if (!d.carregarServidor()) {
-                logStatus->adicionarComHora(
+                log.adicionarComHora(
                     QStringLiteral(" - Servidor de Atualização não configurado (ConfigGeral.ini, seção ATUALIZACAO)..."),
                     LogTela::Azul);
                 return;
@@ -46,95 +76,136 @@ void TForm1::VerificarAtualizacao()
             } catch (const std::exception&) {
             }
             if (!d.RESTDataBase.ativo()) {
-                logStatus->adicionarComHora(QStringLiteral(" - Não foi possivel conectar ao Servidor de Atualização..."),
-                                            LogTela::Vermelho);
+                log.adicionarComHora(QStringLiteral(" - Não foi possivel conectar ao Servidor de Atualização..."),
+                                     LogTela::Vermelho);
                 return;
             }
         }
         if (!d.ConectarAoServidorFTP()) {
-            logStatus->adicionarComHora(QStringLiteral(" - Não foi possivel conectar ao Servidor de FTP..."),
-                                        LogTela::Vermelho);
+            log.adicionarComHora(QStringLiteral(" - Não foi possivel conectar ao Servidor de FTP..."),
+                                 LogTela::Vermelho);
             return;
         }
         const NumeroVersao local = d.ObterNumeroVersaoLocal();
         const NumeroVersao online = d.ObterNumeroVersaoFTP();
-        QApplication::processEvents();
         if (local < online) {
-            logStatus->adicionarComHora(QStringLiteral(" - Nova Versão da Aplicação Disponível..."), LogTela::Azul);
-            btnAtualiza->setVisible(true);
-            QApplication::processEvents();
-            // Installed once the start has ended, so a stop meanwhile still goes first.
-            if (atualizarSemPerguntar) {
-                if (emOperacao_)
-                    atualizacaoPendente_ = true;
-                else
-                    QMetaObject::invokeMethod(this, &TForm1::btnAtualizaClick, Qt::QueuedConnection);
-            }
+            log.adicionarComHora(QStringLiteral(" - Nova Versão da Aplicação Disponível..."), LogTela::Azul);
+            novaVersao_ = true;
+            emit novaVersao();
+            // Installed once the start has returned, so the start ends first.
+            if (atualizarSemPerguntar)
+                QMetaObject::invokeMethod(this, &AtualizacaoPrograma::btnAtualizaClick, Qt::QueuedConnection);
         } else {
-            logStatus->adicionarComHora(QStringLiteral(" - Não Há Atualização Disponível..."), LogTela::Azul);
+            log.adicionarComHora(QStringLiteral(" - Não Há Atualização Disponível..."), LogTela::Azul);
         }
     } catch (const std::exception& e) {
-        logStatus->adicionarComHora(QStringLiteral(" - Erro ao Verificar Atualização: ") + mensagemDe(e),
-                                    LogTela::Vermelho);
+        log.adicionarComHora(QStringLiteral(" - Erro ao Verificar Atualização: ") + mensagemDe(e), LogTela::Vermelho);
     }
 }
 
-void TForm1::btnAtualizaClick()
+void AtualizacaoPrograma::btnAtualizaClick()
 {
-    if (!dmAtualiza)
+    if (ocupada_ || encerrando_)
         return;
-    TdmAtualiza& d = *dmAtualiza;
-    d.mostrarErro = mostrarErro;
-    if (!atualizarSemPerguntar) {
-        const int r = TUtil::ShowMessage(
-            QStringLiteral("Existe uma Nova versão do sistema disponível.\r\rÉ recomendado sempre realizar a "
-                           "atualização. \r\rDeseja Atualizar?"),
-            QStringLiteral("Pergunta"), {QStringLiteral("SIM"), QStringLiteral("NÃO")}, MessagePergunta);
-        if (r != 0)
-            return;
+    ocupada_ = true;
+    if (!atualizarSemPerguntar && !(confirmar && confirmar())) {
+        ocupada_ = false;
+        return;
     }
-    auto* janela = new TFormDownload;
-    janela->show();
-    d.FormDownload = janela;
-    janela->status(QStringLiteral("Iniciando Download..."));
+    // The program may have begun to end while the question was open.
+    if (encerrando_) {
+        ocupada_ = false;
+        return;
+    }
+    emit emAndamento(true);
+    emit downloadIniciado();
+    emit status(QStringLiteral("Iniciando Download..."));
 
-    // One update at a time: the window processes messages while it runs.
-    btnAtualiza->setEnabled(false);
-    if (!d.BaixarAtualizacao()) {
-        btnAtualiza->setEnabled(true);
+    TdmAtualiza::Pedido pedido;
+    try {
+        pedido = dmAtualiza.pedidoDownload();
+    } catch (const std::exception& e) {
+        falhou(QStringLiteral("Erro ao baixar a atualização: ") + mensagemDe(e));
         return;
     }
+    dmAtualiza.IdFTP1.retomar();
+    // Off the main thread, so the poll cycles go on; the result comes back queued.
+    download_ = std::thread([this, pedido] {
+        QString erro;
+        const bool baixado = dmAtualiza.BaixarAtualizacao(pedido, erro);
+        QMetaObject::invokeMethod(
+            this, [this, baixado, erro] { downloadAcabou(baixado, erro); }, Qt::QueuedConnection);
+    });
+}
+
+void AtualizacaoPrograma::downloadAcabou(bool baixado, const QString& erro)
+{
+    if (download_.joinable())
+        download_.join();  // its last act was to post this call
+    if (encerrando_) {
+        QFile::remove(TdmAtualiza::arquivoAtualizacao());
+        ocupada_ = false;
+        return;
+    }
+    if (!baixado) {
+        falhou(erro);
+        return;
+    }
+    instalar();
+}
+
+void AtualizacaoPrograma::instalar()
+{
+    TdmAtualiza& d = dmAtualiza;
     try {
         d.DescompactarAtualizacao();
         d.AtualizarNumeroVersao();
     } catch (const std::exception& e) {
-        btnAtualiza->setEnabled(true);
-        const QString texto = QStringLiteral("Erro ao instalar a atualização: ") + mensagemDe(e);
-        LogAutomacao::adicionar(QStringLiteral(" - ") + texto);
-        mostrarErro(texto);
+        falhou(QStringLiteral("Erro ao instalar a atualização: ") + mensagemDe(e));
         return;
     }
     const QString concluida = QStringLiteral("Atualização concluída com sucesso. A aplicação será reiniciada.");
     // With --atualizar nobody may be there to press "OK".
-    if (atualizarSemPerguntar)
-        logStatus->adicionarComHora(QStringLiteral(" - ") + concluida, LogTela::Azul);
+    if (atualizarSemPerguntar || !avisar)
+        servico.logStatus.adicionarComHora(QStringLiteral(" - ") + concluida, LogTela::Azul);
     else
-        TUtil::ShowMessage(concluida, QStringLiteral("Aviso"), {QStringLiteral("OK")}, MessageAviso);
+        avisar(concluida);
 
     if (supervisionado) {
         // The supervisor starts the new version, under itself, with the same arguments.
-        codigoSaida_ = CodigoReiniciar;
+        servico.codigoSaida = CodigoReiniciar;
     } else if (!QProcess::startDetached(d.executavel(), argumentosReinicio(), d.pastaExecutavel)) {
-        btnAtualiza->setEnabled(true);
-        mostrarErro(QStringLiteral("Não foi possível reiniciar a aplicação: ") + d.executavel());
+        terminar();
+        if (mostrarErro)
+            mostrarErro(QStringLiteral("Não foi possível reiniciar a aplicação: ") + d.executavel());
         return;
     }
-    if (d.FormDownload)
-        d.FormDownload->close();
-    encerrarSemPerguntar();
+    encerrando_ = true;
+    ocupada_ = false;
+    servico.encerrar();
 }
 
-QStringList TForm1::argumentosReinicio() const
+void AtualizacaoPrograma::falhou(const QString& texto)
+{
+    terminar();
+    LogAutomacao::adicionar(QStringLiteral(" - ") + texto);
+    if (mostrarErro)
+        mostrarErro(texto);
+}
+
+void AtualizacaoPrograma::terminar()
+{
+    ocupada_ = false;
+    emit emAndamento(false);
+}
+
+QString AtualizacaoPrograma::textoPergunta()
+{
+    return QStringLiteral("Existe uma Nova versão do sistema disponível.\r\rÉ recomendado sempre realizar a "
+                          "atualização. \r\rDeseja Atualizar?");
+}
+
+QStringList AtualizacaoPrograma::argumentosReinicio() const
 {
     // Every path absolute: the new program starts in the executable's folder, not in
     // this one's working folder. It waits for this one to release the single-instance guard.

@@ -8,6 +8,13 @@
 #include <curl/curl.h>
 #include <mutex>
 
+struct ProgressoFtp {
+    const std::atomic<bool>* cancelado;
+    const std::function<void(qint64)>* trabalho = nullptr;
+    qint64 inicio = 0;
+    qint64 ultimo = -1;
+};
+
 namespace {
 
 void iniciarCurl()
@@ -41,17 +48,15 @@ size_t gravarMemoria(char* dados, size_t tam, size_t n, void* destino)
     return tam * n;
 }
 
-struct Progresso {
-    const std::function<void(qint64)>* trabalho;
-    qint64 inicio;
-    qint64 ultimo;
-};
-
+// libcurl calls it about once a second even while nothing arrives, so a cancel also
+// ends a stalled transfer or connect.
 int progredir(void* p, curl_off_t, curl_off_t agora, curl_off_t, curl_off_t)
 {
-    auto* pr = static_cast<Progresso*>(p);
+    auto* pr = static_cast<ProgressoFtp*>(p);
+    if (*pr->cancelado)
+        return 1;
     const qint64 total = pr->inicio + qint64(agora);
-    if (total != pr->ultimo && *pr->trabalho) {
+    if (total != pr->ultimo && pr->trabalho && *pr->trabalho) {
         pr->ultimo = total;
         (*pr->trabalho)(total);
     }
@@ -90,6 +95,8 @@ void ClienteFtp::definirEndereco(const QString& endereco)
 
 void ClienteFtp::preparar(const QString& remoto)
 {
+    if (cancelado_)
+        throw Erro(QStringLiteral("Transferência cancelada"));
     if (host.trimmed().isEmpty())
         throw Erro(QStringLiteral("Servidor de FTP não informado"));
     QUrl u;
@@ -126,8 +133,14 @@ void ClienteFtp::preparar(const QString& remoto)
     curl_easy_setopt(h_, CURLOPT_WRITEFUNCTION, descartar);
 }
 
-void ClienteFtp::executar(const QString& oQue)
+void ClienteFtp::executar(const QString& oQue, ProgressoFtp* pr)
 {
+    ProgressoFtp soCancelar{&cancelado_};
+    if (!pr)
+        pr = &soCancelar;
+    curl_easy_setopt(h_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h_, CURLOPT_XFERINFOFUNCTION, progredir);
+    curl_easy_setopt(h_, CURLOPT_XFERINFODATA, pr);
     const CURLcode r = curl_easy_perform(h_);
     if (r != CURLE_OK)
         throw Erro(QStringLiteral("%1 (%2:%3): %4")
@@ -172,14 +185,11 @@ void ClienteFtp::baixar(const QString& remoto, const QString& local, const std::
     QFile f(local);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         throw Erro(QStringLiteral("Não foi possível gravar %1: %2").arg(local, f.errorString()));
-    Progresso pr{&trabalho, f.size(), -1};
+    ProgressoFtp pr{&cancelado_, &trabalho, f.size()};
     curl_easy_setopt(h_, CURLOPT_RESUME_FROM_LARGE, curl_off_t(pr.inicio));
     curl_easy_setopt(h_, CURLOPT_WRITEFUNCTION, gravarArquivo);
     curl_easy_setopt(h_, CURLOPT_WRITEDATA, &f);
-    curl_easy_setopt(h_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h_, CURLOPT_XFERINFOFUNCTION, progredir);
-    curl_easy_setopt(h_, CURLOPT_XFERINFODATA, &pr);
-    executar(QStringLiteral("Falha ao baixar %1").arg(remoto));
+    executar(QStringLiteral("Falha ao baixar %1").arg(remoto), &pr);
     if (!f.flush())
         throw Erro(QStringLiteral("Não foi possível gravar %1: %2").arg(local, f.errorString()));
 }

@@ -1,15 +1,17 @@
 #pragma once
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 typedef void CURL;
+struct ProgressoFtp;
 
 // The FTP client of the update (IdFTP1), over libcurl: passive mode, binary transfers.
 // One libcurl handle lives from conectar to desconectar, so the control connection
 // the version check opened is reused by the download; libcurl opens it again when the
 // server has closed it meanwhile. The password goes to libcurl only, never into a
-// URL or a message.
+// URL or a message. One thread at a time uses it; only cancelar may come from another.
 class ClienteFtp {
 public:
     ClienteFtp();
@@ -41,9 +43,15 @@ public:
     // A small file into memory; more than 'limite' bytes is an error. Raises Erro.
     QByteArray baixarPequeno(const QString& remoto, qint64 limite);
 
+    // From any thread: the transfer under way ends within about a second with an Erro,
+    // and every later one is refused at once, until retomar.
+    void cancelar() { cancelado_ = true; }
+    void retomar() { cancelado_ = false; }
+    bool cancelado() const { return cancelado_; }
+
 private:
     void preparar(const QString& remoto);
-    void executar(const QString& oQue);
+    void executar(const QString& oQue, ProgressoFtp* progresso = nullptr);
 
     CURL* h_ = nullptr;
     bool conectado_ = false;
@@ -51,4 +59,5 @@ private:
     QByteArray usuario_;
     QByteArray senha_;
     char erro_[256] = {};
+    std::atomic<bool> cancelado_{false};
 };

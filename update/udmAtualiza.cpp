@@ -3,23 +3,17 @@
 #include "base/ArquivoIni.h"
 #include "base/Crypt.h"
 #include "base/Erro.h"
-#include "base/LogAutomacao.h"
 #include "base/PastaPosto.h"
 #include "base/Regional.h"
 #include "station/uDM.h"
 #include "update/AssinaturaAtualizacao.h"
 #include "update/InstalacaoAtualizacao.h"
-#include "app/uFormDownload.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QScopeGuard>
 #include <QStorageInfo>
-
-#include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -91,14 +85,6 @@ QByteArray TdmAtualiza::chavePublica()
     return lerCifrado(QStringLiteral("CHAVE_PUBLICA")).toLatin1();
 }
 
-void TdmAtualiza::status(const QString& texto)
-{
-    if (FormDownload)
-        FormDownload->status(texto);
-    else
-        QApplication::processEvents();
-}
-
 void TdmAtualiza::erro(const QString& texto)
 {
     if (mostrarErro)
@@ -167,36 +153,42 @@ NumeroVersao TdmAtualiza::ObterNumeroVersaoFTP()
 
 void TdmAtualiza::IdFTP1WorkBegin()
 {
-    if (FormDownload) {
-        FormDownload->ProgressDownload->setMaximum(int(std::clamp<qint64>(FnTamanhoTotal, 0, INT_MAX)));
-        FormDownload->ProgressDownload->setValue(0);
-        FormDownload->ProgressDownload->show();
-    }
-    QApplication::processEvents();
+    emit progresso(0, FnTamanhoTotal);
 }
 
 void TdmAtualiza::IdFTP1Work(qint64 bytes)
 {
     const double mb = double(bytes) / 1024 / 1024;
     const double pct = FnTamanhoTotal > 0 ? double(bytes) * 100 / double(FnTamanhoTotal) : 0;
-    if (FormDownload)
-        FormDownload->ProgressDownload->setValue(int(std::clamp<qint64>(bytes, 0, INT_MAX)));
-    status(QStringLiteral("Baixando ") + Regional::formatarNumero(QStringLiteral("0.000"), mb) + QStringLiteral(" MB - ")
-           + Regional::formatarNumero(QStringLiteral("0"), pct) + QLatin1Char('%'));
+    emit progresso(bytes, FnTamanhoTotal);
+    emit status(QStringLiteral("Baixando ") + Regional::formatarNumero(QStringLiteral("0.000"), mb)
+                + QStringLiteral(" MB - ") + Regional::formatarNumero(QStringLiteral("0"), pct) + QLatin1Char('%'));
 }
 
 void TdmAtualiza::IdFTP1WorkEnd()
 {
-    if (FormDownload)
-        FormDownload->ProgressDownload->hide();
-    status(QStringLiteral("Finalizado o Download..."));
+    emit downloadTerminado();
+    emit status(QStringLiteral("Finalizado o Download..."));
 }
 
-void TdmAtualiza::verificarAssinatura()
+TdmAtualiza::Pedido TdmAtualiza::pedidoDownload() const
 {
-    if (sqlVerVersaoOn.vazio())
+    Pedido p;
+    p.tamanhoMaximoMB = tamanhoMaximoMB();
+    p.chavePublica = chavePublica();
+    p.temVersao = !sqlVerVersaoOn.vazio();
+    if (p.temVersao) {
+        p.app = sqlVerVersaoOn.valor(0, QStringLiteral("APP")).toString();
+        p.versao = sqlVerVersaoOn.valor(0, QStringLiteral("VERSAO")).toString();
+    }
+    return p;
+}
+
+void TdmAtualiza::verificarAssinatura(const Pedido& pedido)
+{
+    if (!pedido.temVersao)
         throw Erro(QStringLiteral("Sem versão online para esta aplicação"));
-    const QByteArray chave = chavePublica();
+    const QByteArray& chave = pedido.chavePublica;
     AssinaturaAtualizacao::lerChavePublica(chave);  // no key: refused before asking the server
     QByteArray assinatura;
     try {
@@ -204,9 +196,7 @@ void TdmAtualiza::verificarAssinatura()
     } catch (const Erro& e) {
         throw Erro(QStringLiteral("Assinatura da atualização não encontrada: ") + e.mensagem());
     }
-    AssinaturaAtualizacao::verificar(chave, sqlVerVersaoOn.valor(0, QStringLiteral("APP")).toString(),
-                                     sqlVerVersaoOn.valor(0, QStringLiteral("VERSAO")).toString(),
-                                     arquivoAtualizacao(), assinatura);
+    AssinaturaAtualizacao::verificar(chave, pedido.app, pedido.versao, arquivoAtualizacao(), assinatura);
 }
 
 int TdmAtualiza::tamanhoMaximoMB()
@@ -216,14 +206,14 @@ int TdmAtualiza::tamanhoMaximoMB()
     return mb > 0 ? mb : TamanhoMaximoPadraoMB;
 }
 
-void TdmAtualiza::verificarTamanho(qint64 tamanho)
+void TdmAtualiza::verificarTamanho(qint64 tamanho, int maximoMB)
 {
-    const qint64 maximo = qint64(tamanhoMaximoMB()) * 1024 * 1024;
+    const qint64 maximo = qint64(maximoMB) * 1024 * 1024;
     if (tamanho > maximo)
         throw Erro(QStringLiteral("O arquivo de atualização tem %1 bytes, acima do limite de %2 MB "
                                   "(ConfigGeral.ini [ATUALIZACAO] TAMANHO_MAXIMO_MB)")
                        .arg(tamanho)
-                       .arg(tamanhoMaximoMB()));
+                       .arg(maximoMB));
     QStorageInfo disco(PastaPosto::caminho());
     disco.refresh();
     if (disco.isValid() && tamanho > disco.bytesAvailable())
@@ -233,34 +223,31 @@ void TdmAtualiza::verificarTamanho(qint64 tamanho)
                        .arg(disco.bytesAvailable()));
 }
 
-bool TdmAtualiza::BaixarAtualizacao()
+bool TdmAtualiza::BaixarAtualizacao(const Pedido& pedido, QString& erro)
 {
     const QString local = arquivoAtualizacao();
     try {
-        status(QStringLiteral("Baixando Atualização..."));
+        emit status(QStringLiteral("Baixando Atualização..."));
         if (QFile::exists(local) && !QFile::remove(local))
             throw Erro(QStringLiteral("Não foi possível apagar %1").arg(local));
         FnTamanhoTotal = IdFTP1.tamanho(Remoto);
-        verificarTamanho(FnTamanhoTotal);
+        verificarTamanho(FnTamanhoTotal, pedido.tamanhoMaximoMB);
         IdFTP1WorkBegin();
         IdFTP1.baixar(Remoto, local, [this](qint64 bytes) { IdFTP1Work(bytes); });
         IdFTP1WorkEnd();
         // Nothing is installed from an archive the publisher did not sign for this version.
-        verificarAssinatura();
+        verificarAssinatura(pedido);
         return true;
     } catch (const std::exception& e) {
         QFile::remove(local);
-        const QString texto = QStringLiteral("Erro ao baixar a atualização: ") + mensagemDe(e);
-        LogAutomacao::adicionar(QStringLiteral(" - ") + texto);
-        erro(texto);
-        QApplication::processEvents();
+        erro = QStringLiteral("Erro ao baixar a atualização: ") + mensagemDe(e);
         return false;
     }
 }
 
 void TdmAtualiza::DescompactarAtualizacao()
 {
-    status(QStringLiteral("Trocando Executável..."));
+    emit status(QStringLiteral("Trocando Executável..."));
     // Installed or refused, the archive has done its work and only takes room.
     const auto apagar = qScopeGuard([] { QFile::remove(arquivoAtualizacao()); });
     InstalacaoAtualizacao::instalar(arquivoAtualizacao(), pastaExecutavel, nomeExecutavel, nomeBackup());
@@ -278,5 +265,5 @@ void TdmAtualiza::AtualizarNumeroVersao()
         sqlMudaVersaoLocal.texto(QStringLiteral("ESTACAO"), vNomeEstacao);
         sqlMudaVersaoLocal.executar();
     }
-    status(QStringLiteral("Atualização Finalizada..."));
+    emit status(QStringLiteral("Atualização Finalizada..."));
 }

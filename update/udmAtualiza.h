@@ -5,15 +5,14 @@
 #include "update/NumeroVersao.h"
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 
 class Tdm;
-class TFormDownload;
 
 // The update data module: the update server's REST client, the FTP client, the
-// version queries and the download-and-install. Created after the main window; lives
-// for the whole run. Main thread only.
+// version queries and the download-and-install. Lives for the whole run. Main thread
+// only, except BaixarAtualizacao, which runs on the download's own thread while the
+// main thread leaves this object alone; its progress goes out as signals.
 class TdmAtualiza : public QObject {
     Q_OBJECT
 public:
@@ -35,10 +34,8 @@ public:
     QString pastaExecutavel;
     QString nomeExecutavel;
 
-    // The error dialog (title "Erro", kind error, button "OK"), set by the window.
+    // The error dialog (title "Erro", kind error, button "OK"); none: no dialog.
     std::function<void(const QString&)> mostrarErro;
-    // The download window of the update in progress.
-    QPointer<TFormDownload> FormDownload;
 
     // APP: the executable's name without folder and extension.
     QString app() const;
@@ -59,20 +56,40 @@ public:
     bool ConectarAoServidorFTP();
     NumeroVersao ObterNumeroVersaoLocal();
     NumeroVersao ObterNumeroVersaoFTP();
-    // Downloads and verifies the archive; on any failure the error dialog, a line in
-    // LogAutomacao.txt and false. An archive over the size limit or over the station
-    // folder's free space is refused before a byte is fetched.
-    bool BaixarAtualizacao();
+
+    // What a download takes from the settings and from the last check, read on the
+    // main thread before it starts.
+    struct Pedido {
+        int tamanhoMaximoMB = 0;
+        QByteArray chavePublica;
+        bool temVersao = false;  // the check found a central VERSOES row
+        QString app;
+        QString versao;
+    };
+    Pedido pedidoDownload() const;
+    // Downloads and verifies the archive, on any thread; on any failure the archive is
+    // deleted and false comes back with "Erro ao baixar a atualização: ..." in 'erro'.
+    // An archive over the size limit or over the station folder's free space is
+    // refused before a byte is fetched. IdFTP1.cancelar ends it early.
+    bool BaixarAtualizacao(const Pedido& pedido, QString& erro);
     void DescompactarAtualizacao();
     void AtualizarNumeroVersao();
 
+    // The FTP transfer's events, told as the signals below.
     void IdFTP1WorkBegin();
     void IdFTP1Work(qint64 bytes);
     void IdFTP1WorkEnd();
 
-private:
-    void verificarTamanho(qint64 tamanho);
-    void verificarAssinatura();
+signals:
+    // The download window's status line.
     void status(const QString& texto);
+    // Bytes of the archive held so far, of 'total' (the bar's maximum).
+    void progresso(qint64 bytes, qint64 total);
+    // The transfer ended (the bar hides).
+    void downloadTerminado();
+
+private:
+    void verificarTamanho(qint64 tamanho, int maximoMB);
+    void verificarAssinatura(const Pedido& pedido);
     void erro(const QString& texto);
 };

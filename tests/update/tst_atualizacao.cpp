@@ -1,25 +1,24 @@
-// The version check and the download-and-install on the real main window (offscreen),
-// a real SQLite station database, a real brimo-rest as the central update server and
-// a real FTP server, all on loopback.
-#include "../app/Dialogos.h"
+// The version check and the download-and-install through the service core and the
+// update class, without a window: a real SQLite station database, a real brimo-rest
+// as the central update server and a real FTP server, all on loopback.
 #include "../station/PostoTeste.h"
 #include "../tools/ServidorRestTeste.h"
 #include "AtualizacaoTeste.h"
 
-#include "app/MyUtil.h"
-#include "app/uPrincipal.h"
+#include "app/uFormDownload.h"
 #include "base/ArquivoIni.h"
 #include "base/Crypt.h"
-#include "base/Erro.h"
+#include "base/Plataforma.h"
+#include "service/ServicoPosto.h"
+#include "update/AtualizacaoPrograma.h"
 #include "update/NumeroVersao.h"
 #include "update/udmAtualiza.h"
-#include "app/uFormDownload.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTcpServer>
-#include <QTextBlock>
 #include <QtTest>
 
 namespace {
@@ -30,27 +29,76 @@ const QString UsuarioFtp = QStringLiteral("ftpposto");
 const QString SenhaFtp = QStringLiteral("s3nh@ftp");
 const QByteArray ExeAntigo = QByteArrayLiteral("executável antigo");
 const QByteArray ExeNovo = QByteArrayLiteral("executável novo");
+const QString Concluida = QStringLiteral("Atualização concluída com sucesso. A aplicação será reiniciada.");
 
 struct Linha {
     QString texto;
-    QColor cor;
+    LogTela::Cor cor;
     bool operator==(const Linha& o) const { return texto == o.texto && cor == o.cor; }
 };
 
-QList<Linha> linhas(const QPlainTextEdit* caixa)
+// The status log's lines, time stamps cut off.
+QList<Linha> linhas(const LogTela& log)
 {
     QList<Linha> r;
-    for (QTextBlock b = caixa->document()->begin(); b.isValid(); b = b.next())
-        if (!b.text().isEmpty())
-            r.append({b.text().mid(19), b.begin().fragment().charFormat().foreground().color()});
+    for (const LogTela::Linha& l : log.conteudo())
+        r.append({l.texto.mid(19), l.cor});
     return r;
 }
 
-const QColor Azul(0, 0, 255);
-const QColor Vermelho(255, 0, 0);
-const Linha Verificando{QStringLiteral(" - Verificando Atualização da Aplicação..."), Azul};
-const Linha Nova{QStringLiteral(" - Nova Versão da Aplicação Disponível..."), Azul};
-const Linha NaoHa{QStringLiteral(" - Não Há Atualização Disponível..."), Azul};
+const Linha Verificando{QStringLiteral(" - Verificando Atualização da Aplicação..."), LogTela::Azul};
+const Linha Nova{QStringLiteral(" - Nova Versão da Aplicação Disponível..."), LogTela::Azul};
+const Linha NaoHa{QStringLiteral(" - Não Há Atualização Disponível..."), LogTela::Azul};
+
+quint16 portaLivre()
+{
+    QTcpServer livre;
+    livre.listen(QHostAddress::LocalHost);
+    return livre.serverPort();
+}
+
+// The real FTP server of scripts/servidor_ftp.py holding the archive after its first
+// block until the file 'portao' exists (the signature goes through): a download that
+// cannot end before the test lets it.
+class ServidorFtpRetido : public ServidorProcessoTeste {
+public:
+    void iniciar(const QString& raiz, const QString& portao)
+    {
+        static const char* codigo = R"(
+import os, sys, time
+sys.path.insert(0, os.environ["BRIMO_SCRIPTS"])
+import servidor_ftp
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+portao = os.environ["BRIMO_PORTAO"]
+class Retido:
+    def __init__(self, f):
+        self._f, self._lidos = f, 0
+    def read(self, n=-1):
+        while self._lidos > 0 and not os.path.exists(portao):
+            time.sleep(0.02)
+        d = self._f.read(n)
+        self._lidos += len(d)
+        return d
+    def __getattr__(self, nome):
+        return getattr(self._f, nome)
+class Sistema(AbstractedFS):
+    def open(self, arquivo, modo):
+        f = super().open(arquivo, modo)
+        return Retido(f) if arquivo.endswith("BrimoPosto.rar") else f
+FTPHandler.abstracted_fs = Sistema
+FTPHandler.use_sendfile = False
+sys.argv = ["servidor_ftp.py"] + sys.argv[1:]
+servidor_ftp.main()
+)";
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert("BRIMO_FTP_SENHA", SenhaFtp);
+        amb.insert("BRIMO_SCRIPTS", BRIMO_SOURCE_DIR "/scripts");
+        amb.insert("BRIMO_PORTAO", portao);
+        iniciarProcesso(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(codigo), raiz, UsuarioFtp},
+                        amb, "ftp");
+    }
+};
 
 }
 
@@ -66,8 +114,14 @@ class TstAtualizacao : public QObject {
     ServidorRestTeste rest;
     ServidorFtpTeste ftp;
     QByteArray chavePublica;
-    std::unique_ptr<TForm1> f;
+    std::unique_ptr<ServicoPosto> servico;
     std::unique_ptr<TdmAtualiza> d;
+    std::unique_ptr<AtualizacaoPrograma> a;
+    // What reached the operator: error dialogs, notices, questions asked.
+    QStringList erros;
+    QStringList avisos;
+    int perguntas = 0;
+    bool resposta = true;
 
     QString centralDb() const { return central.filePath("central.db"); }
     QString chaveSecreta() const { return central.filePath("publicador.chave"); }
@@ -114,27 +168,38 @@ class TstAtualizacao : public QObject {
     {
         return QDir(programa.path()).entryList({".atualizacao-*"}, QDir::AllEntries | QDir::Hidden);
     }
-    // The check with the dialogs it opens answered; returns the dialogs' texts.
-    QStringList verificar(int dialogos = 0)
+    // The update of the program in 'programa', as a started program has it.
+    void criarAtualizacao()
     {
-        Dialogos dl;
-        for (int i = 0; i < dialogos; ++i)
-            dl.mensagem(0);
-        f->VerificarAtualizacao();
-        return dl.vistas;
+        a = std::make_unique<AtualizacaoPrograma>(*servico, *d);
+        a->supervisionado = true;  // no successor is started: the exit code asks for it
+        a->confirmar = [this] {
+            ++perguntas;
+            return resposta;
+        };
+        a->mostrarErro = [this](const QString& t) { erros << t; };
+        a->avisar = [this](const QString& t) { avisos << t; };
     }
-    QStringList baixar(bool esperado)
+    // The check; returns the error dialogs it opened.
+    QStringList verificar()
     {
-        Dialogos dl;
-        if (!esperado)
-            dl.mensagem(0);
-        [&] { QCOMPARE(d->BaixarAtualizacao(), esperado); }();
-        return dl.vistas;
+        erros.clear();
+        a->VerificarAtualizacao();
+        return erros;
+    }
+    // The update button, up to its end (installed or not).
+    void atualizar()
+    {
+        a->btnAtualizaClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!a->ocupada(), 60000);
     }
 
 private slots:
     void initTestCase()
     {
+        // A port of its own and short cycles for the test that starts the service.
+        qputenv("BRIMO_PORTA_COMANDOS", QByteArray::number(portaLivre()));
+        qputenv("BRIMO_INTERVALO_CICLO_MS", "100");
         QDir(central.path()).mkpath("ftp/atualizacao");
         criarBanco(centralDb(), lerArquivo(BRIMO_SOURCE_DIR "/station/sqlite/central.sql").constData());
         chavePublica = gerarChaves(chaveSecreta());
@@ -154,17 +219,24 @@ private slots:
         gravarArquivo(exe(), ExeAntigo);
         arquivoAssinado("1.0.0.1", {{"BrimoPosto", ExeNovo}});
 
-        f = std::make_unique<TForm1>(posto->dm);
+        servico = std::make_unique<ServicoPosto>(posto->dm);
         d = std::make_unique<TdmAtualiza>(posto->dm);
         d->pastaExecutavel = programa.path();
         d->nomeExecutavel = "BrimoPosto";
-        f->dmAtualiza = d.get();
+        erros.clear();
+        avisos.clear();
+        perguntas = 0;
+        resposta = true;
+        criarAtualizacao();
     }
 
     void cleanup()
     {
-        f.reset();
+        a.reset();
+        if (servico && servico->estado() != ServicoPosto::Estado::Parado)
+            servico->PararParaEncerrar();
         d.reset();
+        servico.reset();
         posto.reset();
     }
 
@@ -209,8 +281,8 @@ private slots:
         QTest::addColumn<QList<Linha>>("esperado");
         QTest::addColumn<QString>("dialogo");
         QTest::addColumn<bool>("botao");
-        const Linha semServidor{" - Não foi possivel conectar ao Servidor de Atualização...", Vermelho};
-        const Linha semFtp{" - Não foi possivel conectar ao Servidor de FTP...", Vermelho};
+        const Linha semServidor{" - Não foi possivel conectar ao Servidor de Atualização...", LogTela::Vermelho};
+        const Linha semFtp{" - Não foi possivel conectar ao Servidor de FTP...", LogTela::Vermelho};
         QTest::newRow("primeira execução, 1.0.0.1 publicada")
             << "" << "" << "1.0.0.1" << QList<Linha>{Verificando, Nova} << "" << true;
         QTest::newRow("primeira execução, 1.0.0.0 publicada")
@@ -227,7 +299,7 @@ private slots:
         QTest::newRow("não configurado")
             << "sem configuração" << "" << "1.0.0.1"
             << QList<Linha>{Verificando,
-                            {" - Servidor de Atualização não configurado (ConfigGeral.ini, seção ATUALIZACAO)...", Azul}}
+                            {" - Servidor de Atualização não configurado (ConfigGeral.ini, seção ATUALIZACAO)...", LogTela::Azul}}
             << "" << false;
         QTest::newRow("servidor de atualização fora")
             << "servidor fora" << "" << "1.0.0.1" << QList<Linha>{Verificando, semServidor} << "" << false;
@@ -239,7 +311,7 @@ private slots:
             << "ftp senha errada" << "" << "1.0.0.1" << QList<Linha>{Verificando, semFtp} << "" << false;
         QTest::newRow("erro no servidor central não para a partida")
             << "sem tabela FTP" << "" << "1.0.0.1"
-            << QList<Linha>{Verificando, {" - Erro ao Verificar Atualização: ", Vermelho}} << "" << false;
+            << QList<Linha>{Verificando, {" - Erro ao Verificar Atualização: ", LogTela::Vermelho}} << "" << false;
     }
     void verificacao()
     {
@@ -252,49 +324,47 @@ private slots:
 
         if (!local.isEmpty())
             posto->executar(QString("insert into VERSOES (APP, VERSAO, ESTACAO) values ('BrimoPosto', '%1', '%2')")
-                                .arg(local, TUtil::NomePC()));
+                                .arg(local, Plataforma::nomeComputador()));
         if (online.isEmpty())
             central_("delete from VERSOES;");
         else
             publicar(online);
         if (caso == "sem configuração")
             ArquivoIni(posto->pasta.filePath("ConfigGeral.ini")).gravarTexto("ATUALIZACAO", "SERVIDOR", "");
-        if (caso == "servidor fora") {
-            QTcpServer livre;
-            livre.listen(QHostAddress::LocalHost);
-            const quint16 porta = livre.serverPort();
-            livre.close();
-            configurar(porta);
-        }
+        if (caso == "servidor fora")
+            configurar(portaLivre());
         if (caso == "senha errada")
             configurar(rest.porta, "outra");
-        if (caso == "ftp fora") {
-            QTcpServer livre;
-            livre.listen(QHostAddress::LocalHost);
-            const quint16 porta = livre.serverPort();
-            livre.close();
-            contaFtp(QString("127.0.0.1:%1").arg(porta));
-        }
+        if (caso == "ftp fora")
+            contaFtp(QString("127.0.0.1:%1").arg(portaLivre()));
         if (caso == "ftp senha errada")
             contaFtp(QString("127.0.0.1:%1").arg(ftp.porta), "errada");
         if (caso == "sem tabela FTP")
             central_("alter table FTP rename to FTP_X;");
 
-        const QStringList vistas = verificar(dialogo.isEmpty() ? 0 : 1);
+        QSignalSpy nova(a.get(), &AtualizacaoPrograma::novaVersao);
+        // The check of a start goes through the service's hook.
+        QVERIFY(servico->verificarAtualizacao);
+        servico->verificarAtualizacao();
         if (caso == "sem tabela FTP")
             central_("alter table FTP_X rename to FTP;");
-        QCOMPARE(vistas, dialogo.isEmpty() ? QStringList{} : QStringList{dialogo});
+        QCOMPARE(erros, dialogo.isEmpty() ? QStringList{} : QStringList{dialogo});
         // Each line begins with the expected text (an error line goes on with the reason).
-        const QList<Linha> vistasLog = linhas(f->MemoLog);
+        const QList<Linha> vistasLog = linhas(servico->logStatus);
         QCOMPARE(vistasLog.size(), esperado.size());
         for (qsizetype i = 0; i < esperado.size(); ++i) {
             QVERIFY2(vistasLog[i].texto.startsWith(esperado[i].texto), qPrintable(vistasLog[i].texto));
             QCOMPARE(vistasLog[i].cor, esperado[i].cor);
         }
-        QCOMPARE(!f->btnAtualiza->isHidden(), botao);
+        QCOMPARE(nova.count(), botao ? 1 : 0);
+        QCOMPARE(a->novaVersaoEncontrada(), botao);
         // Nothing secret reaches the screen.
-        QVERIFY(!f->MemoLog->toPlainText().contains(SenhaFtp));
-        QVERIFY(!f->MemoLog->toPlainText().contains(Senha));
+        QVERIFY(!servico->logStatus.texto().contains(SenhaFtp));
+        QVERIFY(!servico->logStatus.texto().contains(Senha));
+        // Without --atualizar a check never installs by itself.
+        QCoreApplication::processEvents();
+        QCOMPARE(perguntas, 0);
+        QVERIFY(!QFile::exists(TdmAtualiza::arquivoAtualizacao()));
     }
 
     void primeiraExecucaoGravaVersaoLocal()
@@ -303,7 +373,7 @@ private slots:
         Consulta& c = posto->consultar("select * from VERSOES");
         QCOMPARE(c.campoTexto("APP"), QString("BrimoPosto"));
         QCOMPARE(c.campoTexto("VERSAO"), QString("1.0.0.0"));
-        QCOMPARE(c.campoTexto("ESTACAO"), TUtil::NomePC());
+        QCOMPARE(c.campoTexto("ESTACAO"), Plataforma::nomeComputador());
         QCOMPARE(c.campoDataHora("DATA_VERSAO"), QDateTime(QDate::currentDate(), QTime(0, 0)));
         QCOMPARE(c.campoDataHora("DATA_ATUALIZACAO"), QDateTime(QDate::currentDate(), QTime(0, 0)));
         // A later check finds the row and adds none.
@@ -314,10 +384,10 @@ private slots:
     void botaoFicaVisivel()
     {
         verificar();
-        QVERIFY(!f->btnAtualiza->isHidden());
+        QVERIFY(a->novaVersaoEncontrada());
         publicar("1.0.0.0");
         verificar();
-        QVERIFY(!f->btnAtualiza->isHidden());
+        QVERIFY(a->novaVersaoEncontrada());
     }
 
     void atualizacaoCompletaESegunda()
@@ -326,17 +396,29 @@ private slots:
                                     {"programa/BrimoPosto", ExeNovo},
                                     {"programa/LEIAME.txt", "versão 1"}});
         verificar();
-        QVERIFY(!f->btnAtualiza->isHidden());
-        auto* janela = new TFormDownload;
-        d->FormDownload = janela;
-        QCOMPARE(baixar(true), QStringList{});
-        QCOMPARE(janela->Label1->text(), QString("Finalizado o Download..."));
-        QCOMPARE(lerArquivo(TdmAtualiza::arquivoAtualizacao()), lerArquivo(remoto()));
-        d->DescompactarAtualizacao();
+        QVERIFY(a->novaVersaoEncontrada());
+        QSignalSpy status(a.get(), &AtualizacaoPrograma::status);
+        QSignalSpy andamento(a.get(), &AtualizacaoPrograma::emAndamento);
+        QSignalSpy fimDownload(a.get(), &AtualizacaoPrograma::downloadTerminado);
+        QSignalSpy encerramento(servico.get(), &ServicoPosto::encerramentoPedido);
+        atualizar();
+        QCOMPARE(perguntas, 1);
+        QCOMPARE(erros, QStringList{});
+        QCOMPARE(avisos, QStringList{Concluida});
+        QCOMPARE(fimDownload.count(), 1);
+        QStringList textos;
+        for (const QList<QVariant>& s : status)
+            textos << s[0].toString();
+        QCOMPARE(textos.first(), QString("Iniciando Download..."));
+        QVERIFY(textos.contains("Finalizado o Download..."));
+        QCOMPARE(textos.mid(textos.indexOf("Finalizado o Download...")),
+                 (QStringList{"Finalizado o Download...", "Trocando Executável...", "Atualização Finalizada..."}));
+        QCOMPARE(andamento.count(), 1);
+        QCOMPARE(andamento[0][0].toBool(), true);
+        // Supervised: the supervisor restarts the program, asked by the exit code.
+        QCOMPARE(servico->codigoSaida, AtualizacaoPrograma::CodigoReiniciar);
+        QCOMPARE(encerramento.count(), 1);
         QVERIFY(!QFile::exists(TdmAtualiza::arquivoAtualizacao()));
-        d->AtualizarNumeroVersao();
-        QCOMPARE(janela->Label1->text(), QString("Atualização Finalizada..."));
-        delete janela;
 
         QCOMPARE(lerArquivo(exe()), ExeNovo);
         QVERIFY(QFileInfo(exe()).isExecutable());
@@ -344,16 +426,23 @@ private slots:
         QCOMPARE(lerArquivo(programa.filePath("LEIAME.txt")), QByteArray("versão 1"));
         QCOMPARE(sobras(), QStringList{});
         QCOMPARE(versaoLocal(), QString("1.0.0.1"));
+        // The program ends: nothing more starts.
+        a->btnAtualizaClick();
+        QVERIFY(!a->ocupada());
+        QCOMPARE(perguntas, 1);
 
-        // The next version: the old archive and the old backup are replaced.
+        // The next version, by the restarted program: the old archive and backup are replaced.
+        gravarArquivo(TdmAtualiza::arquivoAtualizacao(), "sobra de um download antigo");
+        a.reset();
+        criarAtualizacao();
+        a->avisar = nullptr;  // no display: the notice goes to the status log
         const QByteArray exe2 = "executável 2";
         arquivoAssinado("1.0.10.2", {{"BrimoPosto", exe2}, {"LEIAME.txt", "versão 2"}});
         publicar("1.0.10.2");
         verificar();
-        QCOMPARE(baixar(true), QStringList{});
-        QCOMPARE(lerArquivo(TdmAtualiza::arquivoAtualizacao()), lerArquivo(remoto()));
-        d->DescompactarAtualizacao();
-        d->AtualizarNumeroVersao();
+        atualizar();
+        QCOMPARE(erros, QStringList{});
+        QCOMPARE(linhas(servico->logStatus).last(), (Linha{" - " + Concluida, LogTela::Azul}));
         QCOMPARE(lerArquivo(exe()), exe2);
         QCOMPARE(lerArquivo(backup()), ExeNovo);
         QCOMPARE(lerArquivo(programa.filePath("LEIAME.txt")), QByteArray("versão 2"));
@@ -361,18 +450,31 @@ private slots:
         QCOMPARE(sobras(), QStringList{});
     }
 
-    void respostaNaoNadaAcontece()
+    // "NÃO", or no display to ask on: nothing happens.
+    void semConfirmacaoNadaAcontece_data()
     {
+        QTest::addColumn<bool>("tela");
+        QTest::newRow("resposta NÃO") << true;
+        QTest::newRow("sem tela") << false;
+    }
+    void semConfirmacaoNadaAcontece()
+    {
+        QFETCH(bool, tela);
+        QVERIFY(AtualizacaoPrograma::textoPergunta().startsWith("Existe uma Nova versão do sistema disponível."));
         verificar();
-        Dialogos dl;
-        dl.mensagem(1);
-        f->btnAtualizaClick();
-        QCOMPARE(dl.vistas.size(), 1);
-        QVERIFY(dl.vistas[0].startsWith("Existe uma Nova versão do sistema disponível."));
-        for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TFormDownload*>(w));
+        resposta = false;
+        if (!tela)
+            a->confirmar = nullptr;
+        QSignalSpy iniciado(a.get(), &AtualizacaoPrograma::downloadIniciado);
+        QSignalSpy andamento(a.get(), &AtualizacaoPrograma::emAndamento);
+        a->btnAtualizaClick();
+        QCOMPARE(perguntas, tela ? 1 : 0);
+        QVERIFY(!a->ocupada());
+        QCOMPARE(iniciado.count(), 0);
+        QCOMPARE(andamento.count(), 0);
         QVERIFY(!QFile::exists(TdmAtualiza::arquivoAtualizacao()));
         QCOMPARE(lerArquivo(exe()), ExeAntigo);
+        QCOMPARE(servico->codigoSaida, 0);
     }
 
     void janelaDeDownloadFechaComEsc()
@@ -392,19 +494,33 @@ private slots:
         apressado.iniciar(central.filePath("ftp"), UsuarioFtp, SenhaFtp, 1);
         contaFtp(QString("127.0.0.1:%1").arg(apressado.porta));
         verificar();
-        QVERIFY(!f->btnAtualiza->isHidden());
+        QVERIFY(a->novaVersaoEncontrada());
         QTest::qWait(2500);
-        QCOMPARE(baixar(true), QStringList{});
-        QCOMPARE(lerArquivo(TdmAtualiza::arquivoAtualizacao()), lerArquivo(remoto()));
+        atualizar();
+        QCOMPARE(erros, QStringList{});
+        QCOMPARE(lerArquivo(exe()), ExeNovo);
     }
 
+    // The progress as the signals tell it, and the download window they drive.
     void progressoEmMB()
     {
         auto* janela = new TFormDownload;
-        d->FormDownload = janela;
+        connect(a.get(), &AtualizacaoPrograma::status, janela, &TFormDownload::status);
+        connect(a.get(), &AtualizacaoPrograma::progresso, janela, &TFormDownload::progresso);
+        connect(a.get(), &AtualizacaoPrograma::downloadTerminado, janela, &TFormDownload::downloadTerminado);
+        QSignalSpy progresso(a.get(), &AtualizacaoPrograma::progresso);
         d->FnTamanhoTotal = 4 * 1024 * 1024;
+        d->IdFTP1WorkBegin();
+        QVERIFY(janela->ProgressDownload->isVisibleTo(janela));
         d->IdFTP1Work(1536 * 1024);
         QCOMPARE(janela->Label1->text(), QString("Baixando 1,500 MB - 38%"));
+        QCOMPARE(progresso.count(), 2);
+        QCOMPARE(progresso[1], (QList<QVariant>{qint64(1536 * 1024), qint64(4 * 1024 * 1024)}));
+        QCOMPARE(janela->ProgressDownload->maximum(), 4 * 1024 * 1024);
+        QCOMPARE(janela->ProgressDownload->value(), 1536 * 1024);
+        d->IdFTP1WorkEnd();
+        QVERIFY(!janela->ProgressDownload->isVisibleTo(janela));
+        QCOMPARE(janela->Label1->text(), QString("Finalizado o Download..."));
         delete janela;
     }
 
@@ -421,14 +537,21 @@ private slots:
         verificar();
         estragarAssinatura(caso, remoto(), chaveSecreta(), posto->pasta.filePath("ConfigGeral.ini"));
 
-        const QStringList vistas = baixar(false);
-        QCOMPARE(vistas.size(), 1);
-        QVERIFY2(vistas[0].startsWith("Erro ao baixar a atualização: ") && vistas[0].contains(motivo),
-                 qPrintable(vistas[0]));
+        QSignalSpy andamento(a.get(), &AtualizacaoPrograma::emAndamento);
+        atualizar();
+        QCOMPARE(erros.size(), 1);
+        QVERIFY2(erros[0].startsWith("Erro ao baixar a atualização: ") && erros[0].contains(motivo),
+                 qPrintable(erros[0]));
+        QVERIFY(linhasDoLog().contains(" - " + erros[0]));
+        // The button comes back for another try.
+        QCOMPARE(andamento.count(), 2);
+        QCOMPARE(andamento[1][0].toBool(), false);
         QVERIFY(!QFile::exists(TdmAtualiza::arquivoAtualizacao()));
         QCOMPARE(lerArquivo(exe()), ExeAntigo);
         QVERIFY(!QFile::exists(backup()));
         QCOMPARE(versaoLocal(), QString("1.0.0.0"));
+        QCOMPARE(servico->codigoSaida, 0);
+        QCOMPARE(avisos, QStringList{});
     }
 
     void arquivoRecusado_data()
@@ -451,20 +574,113 @@ private slots:
         QFETCH(QString, motivo);
         arquivoAssinado("1.0.0.1", entradas);
         verificar();
-        QCOMPARE(baixar(true), QStringList{});
-        QString erro;
-        try {
-            d->DescompactarAtualizacao();
-        } catch (const Erro& e) {
-            erro = e.mensagem();
-        }
-        QVERIFY2(erro.contains(motivo), qPrintable(erro));
+        atualizar();
+        QCOMPARE(erros.size(), 1);
+        QVERIFY2(erros[0].startsWith("Erro ao instalar a atualização: ") && erros[0].contains(motivo),
+                 qPrintable(erros[0]));
+        QVERIFY(linhasDoLog().contains(" - " + erros[0]));
         QCOMPARE(lerArquivo(exe()), ExeAntigo);
         QVERIFY(!QFile::exists(backup()));
         QCOMPARE(QDir(programa.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"BrimoPosto"});
         QVERIFY(!QFile::exists(QFileInfo(programa.path()).dir().filePath("fora.txt")));
         QCOMPARE(versaoLocal(), QString("1.0.0.0"));
+        QCOMPARE(servico->codigoSaida, 0);
+    }
+
+    // With --atualizar a start that finds a new version installs it once the start has
+    // returned; the poll timer goes on during the download, and a second click or
+    // check meanwhile does nothing.
+    void cicloDuranteODownload()
+    {
+        ServidorRestTeste portao;
+        portao.iniciar(posto->pasta.filePath("posto.db"), Usuario, Senha);
+        posto->gravarDados(portao.porta, Usuario, Senha);
+        ArquivoIni(posto->pasta.filePath("ConfigGeral.ini")).gravarTexto("POSTO", "CONCENTRADOR", "1");
+        const QString liberado = central.filePath("liberado");
+        QFile::remove(liberado);
+        ServidorFtpRetido retido;
+        retido.iniciar(central.filePath("ftp"), liberado);
+        contaFtp(QString("127.0.0.1:%1").arg(retido.porta));
+        // Larger than one block of the server, so the transfer waits for the test.
+        QByteArray grande(1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(grande.data()), grande.size() / 4);
+        arquivoAssinado("1.0.0.1", {{"BrimoPosto", grande}});
+
+        a->atualizarSemPerguntar = true;
+        QSignalSpy iniciado(a.get(), &AtualizacaoPrograma::downloadIniciado);
+        int ciclos = 0;
+        int ciclosNoFim = -1;
+        int iniciadosNoCiclo = -1;
+        qsizetype linhasAntes = -1, linhasDepois = -1;
+        connect(servico.get(), &ServicoPosto::cicloConcluido, this, [&] {
+            ++ciclos;
+            // The first tick while the held download runs.
+            if (iniciadosNoCiclo < 0 && iniciado.count() == 1 && a->ocupada()) {
+                linhasAntes = servico->logStatus.linhas();
+                a->btnAtualizaClick();
+                a->VerificarAtualizacao();
+                linhasDepois = servico->logStatus.linhas();
+                iniciadosNoCiclo = int(iniciado.count());
+                gravarArquivo(liberado, {});
+            }
+        });
+        connect(a.get(), &AtualizacaoPrograma::downloadTerminado, this, [&] { ciclosNoFim = ciclos; });
+
+        servico->btnIniciarClick();
+        QVERIFY(servico->rodando());
+        QVERIFY(linhas(servico->logStatus).contains(Nova));
+        QCOMPARE(iniciado.count(), 0);  // not inside the start
+        QVERIFY(iniciado.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!a->ocupada(), 60000);
+
+        QVERIFY(ciclosNoFim >= 1);
+        QCOMPARE(iniciadosNoCiclo, 1);
+        QCOMPARE(linhasDepois, linhasAntes);
+        QCOMPARE(perguntas, 0);
+        QCOMPARE(erros, QStringList{});
+        QCOMPARE(avisos, QStringList{});  // with --atualizar nobody may be there to press "OK"
+        QCOMPARE(linhas(servico->logStatus).last(), (Linha{" - " + Concluida, LogTela::Azul}));
+        QCOMPARE(lerArquivo(exe()), grande);
+        QCOMPARE(servico->codigoSaida, AtualizacaoPrograma::CodigoReiniciar);
+    }
+
+    // The program's end while the transfer is held: neither a hang nor an install, and
+    // the partial archive is gone.
+    void encerramentoDuranteODownload_data()
+    {
+        QTest::addColumn<bool>("destruir");
+        QTest::newRow("encerramento pedido") << false;
+        QTest::newRow("fim do programa") << true;
+    }
+    void encerramentoDuranteODownload()
+    {
+        QFETCH(bool, destruir);
+        // Only the cancel can end the held transfer early.
+        d->IdFTP1.tempoParadoS = 3600;
+        ServidorFtpRetido retido;
+        retido.iniciar(central.filePath("ftp"), central.filePath("nunca"));
+        contaFtp(QString("127.0.0.1:%1").arg(retido.porta));
+        arquivoAssinado("1.0.0.1", {{"BrimoPosto", QByteArray(1024 * 1024, 'x') + ExeNovo}});
+        verificar();
+        QSignalSpy progresso(a.get(), &AtualizacaoPrograma::progresso);
+        a->btnAtualizaClick();
+        // The first block arrived: the server holds the rest.
+        QTRY_VERIFY_WITH_TIMEOUT(!progresso.isEmpty() && progresso.last()[0].toLongLong() > 0, 30000);
+        if (destruir) {
+            a.reset();
+        } else {
+            servico->encerrar();
+            QTRY_VERIFY_WITH_TIMEOUT(!a->ocupada(), 30000);
+            a->btnAtualizaClick();
+            QVERIFY(!a->ocupada());
+        }
+        QVERIFY(!QFile::exists(TdmAtualiza::arquivoAtualizacao()));
+        QCOMPARE(erros, QStringList{});
+        QCOMPARE(lerArquivo(exe()), ExeAntigo);
+        QVERIFY(!QFile::exists(backup()));
+        QCOMPARE(versaoLocal(), QString("1.0.0.0"));
+        QCOMPARE(servico->codigoSaida, 0);
     }
 };
 
