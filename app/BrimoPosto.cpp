@@ -19,6 +19,8 @@
 #include "painel/PainelStatus.h"
 #include "service/ServicoPosto.h"
 #include "station/uDM.h"
+#include "update/AtualizacaoPrograma.h"
+#include "update/udmAtualiza.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -133,7 +135,10 @@ int executarPosto(QCoreApplication& app, const Opcoes& opcoes, bool comTela)
     servico.adaptadores[3] = std::make_unique<AdaptadorHiro>(servico.ambienteAdaptador(), escriturar);
     servico.adaptadores[4] = std::make_unique<AdaptadorVLTech>(servico.ambienteAdaptador(), escriturar);
     PainelStatus painel(servico);
-    Q_UNUSED(opcoes);
+    TdmAtualiza dmAtualiza(dm);
+    AtualizacaoPrograma atualizacao(servico, dmAtualiza);
+    atualizacao.atualizarSemPerguntar = opcoes.parser.isSet(opcoes.atualizar);
+    atualizacao.supervisionado = opcoes.parser.isSet(opcoes.supervisionado);
 
     if (!comTela) {
         // No window: a termination or an installed update stops the service and ends.
@@ -158,6 +163,7 @@ int executarPosto(QCoreApplication& app, const Opcoes& opcoes, bool comTela)
     }
 
     TForm1 form(servico);
+    form.mostrarAtualizacao(atualizacao);
     form.show();
     // The window may have closed already, inside the automatic start.
     if (form.encerrado())

@@ -4,6 +4,7 @@
 #include "app/EncerramentoPorSinal.h"
 #include "app/Imagens.h"
 #include "app/MyUtil.h"
+#include "app/uFormDownload.h"
 #include "app/VisorLog.h"
 #include "app/uFormSenha.h"
 #include "base/ArquivoIni.h"
@@ -11,6 +12,7 @@
 #include "base/LogAutomacao.h"
 #include "base/Temporizador.h"
 #include "base/PastaPosto.h"
+#include "update/AtualizacaoPrograma.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -322,6 +324,34 @@ void TForm1::criarBandeja()
 void TForm1::btnIniciarClick()
 {
     servico.btnIniciarClick();
+}
+
+void TForm1::mostrarAtualizacao(AtualizacaoPrograma& atualizacao)
+{
+    atualizacao.confirmar = [] {
+        return TUtil::ShowMessage(AtualizacaoPrograma::textoPergunta(), QStringLiteral("Pergunta"),
+                                  {QStringLiteral("SIM"), QStringLiteral("NÃO")}, MessagePergunta)
+               == 0;
+    };
+    atualizacao.mostrarErro = [](const QString& texto) {
+        TUtil::ShowMessage(texto, QStringLiteral("Erro"), {QStringLiteral("OK")}, MessageError);
+    };
+    atualizacao.avisar = [](const QString& texto) {
+        TUtil::ShowMessage(texto, QStringLiteral("Aviso"), {QStringLiteral("OK")}, MessageAviso);
+    };
+    connect(&atualizacao, &AtualizacaoPrograma::novaVersao, btnAtualiza, &QWidget::show);
+    connect(&atualizacao, &AtualizacaoPrograma::emAndamento, btnAtualiza, [this](bool sim) {
+        btnAtualiza->setEnabled(!sim);
+    });
+    connect(btnAtualiza, &QPushButton::clicked, &atualizacao, &AtualizacaoPrograma::btnAtualizaClick);
+    connect(&atualizacao, &AtualizacaoPrograma::downloadIniciado, this, [this, &atualizacao] {
+        // Its own window, gone with this one.
+        auto* janela = new TFormDownload(this);
+        connect(&atualizacao, &AtualizacaoPrograma::status, janela, &TFormDownload::status);
+        connect(&atualizacao, &AtualizacaoPrograma::progresso, janela, &TFormDownload::progresso);
+        connect(&atualizacao, &AtualizacaoPrograma::downloadTerminado, janela, &TFormDownload::downloadTerminado);
+        janela->show();
+    });
 }
 
 void TForm1::mostrarEstado(ServicoPosto::Estado estado)

@@ -14,6 +14,7 @@ class QPushButton;
 class QSpinBox;
 class QSystemTrayIcon;
 class QTabWidget;
+class AtualizacaoPrograma;
 
 // The main window: pages, logs and tray icon over the station service. Its buttons
 // call the service; its captions and logs follow the service's signals.
@@ -81,6 +82,8 @@ public:
     void btnIniciarClick();
     // SIGINT/SIGTERM or an installed update: stop the service and close without asking.
     void encerrarSemPerguntar();
+    // The update button, its questions and the download window over the update.
+    void mostrarAtualizacao(AtualizacaoPrograma& atualizacao);
 
     // The window closed for good.
     bool encerrado() const { return encerrado_; }
