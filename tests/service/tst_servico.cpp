@@ -104,6 +104,14 @@ class TstServico : public QObject {
     bool rodando() const { return f->estado() == ServicoPosto::Estado::Rodando; }
 
 private slots:
+    // A command port of its own, so the test runs beside others.
+    void initTestCase()
+    {
+        QTcpServer livre;
+        QVERIFY(livre.listen(QHostAddress::LocalHost, 0));
+        qputenv("BRIMO_PORTA_COMANDOS", QByteArray::number(livre.serverPort()));
+    }
+
     void init()
     {
         posto = std::make_unique<PostoTeste>();
