@@ -10,6 +10,7 @@
 #include "base/Erro.h"
 #include "base/LogTela.h"
 #include "base/PastaPosto.h"
+#include "base/TemposServico.h"
 #include "station/uDM.h"
 
 #include <QAction>
@@ -470,7 +471,7 @@ void TForm1::FormShow()
     if (!vRestaura) {
         pcPrincipal->setTabVisible(pcPrincipal->indexOf(tabLog), false);
         if (chkAutoInicia->isChecked()) {
-            QThread::msleep(1000);
+            QThread::msleep(TemposServico::atual().pausaInicioMs);
             IniciarAutomaticamente();
         }
     }

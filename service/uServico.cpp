@@ -8,6 +8,7 @@
 #include "base/LogTela.h"
 #include "base/PastaPosto.h"
 #include "base/Regional.h"
+#include "base/TemposServico.h"
 #include "base/Temporizador.h"
 #include "painel/PainelStatus.h"
 #include "station/uDM.h"
@@ -27,9 +28,6 @@
 namespace {
 
 const QString Iniciar = QStringLiteral("Iniciar");
-constexpr quint16 PortaComandos = 5088;
-constexpr int IntervaloCiclo = 2000;
-constexpr int IntervaloAposConectar = 10000;
 constexpr int ReinicioAutomaticoPadraoS = 30;
 
 // Seconds between the tries of a failed automatic start (ConfigGeral.ini [POSTO]
@@ -140,7 +138,7 @@ void TForm1::iniciarServico()
     try {
         logStatus->adicionarComHora(QStringLiteral(" - Inicializado Serviço do Posto ..."), LogTela::Preto);
         // A server left listening by a start that failed half-way stays as it is.
-        dm.IdTCPServer1.ativar(QHostAddress(QStringLiteral("127.0.0.1")), PortaComandos);
+        dm.IdTCPServer1.ativar(QHostAddress(QStringLiteral("127.0.0.1")), TemposServico::atual().portaComandos);
         if (!dm.IdTCPServer1.ativo())
             return;
         {
@@ -148,7 +146,7 @@ void TForm1::iniciarServico()
             dm.sqlBicosStatus.fechar();
             dm.sqlBicosStatus.abrir();
         }
-        Timer1->setInterval(IntervaloCiclo);
+        Timer1->setInterval(TemposServico::atual().intervaloCicloMs);
         Timer1->start();
         TimerMemoria->start();
         VerificarAtualizacao();
@@ -220,14 +218,14 @@ void TForm1::prepararAdaptador(int vendedor)
         logStatus->adicionarComHora(QStringLiteral(" - Protocolo ") + nomeProtocolo(vendedor) + meio + valor
                                         + QStringLiteral(" ..."),
                                     LogTela::Azul);
-        Timer1->setInterval(IntervaloAposConectar);
+        Timer1->setInterval(TemposServico::atual().primeiroCicloMs);
     } catch (const std::exception& e) {
         logAbastecimentos->adicionarComHora(textoErroConexao(vendedor) + mensagemDe(e));
     }
     try {
         if (adaptador)
             adaptador->ajustarCalendario();
-        Timer1->setInterval(IntervaloAposConectar);
+        Timer1->setInterval(TemposServico::atual().primeiroCicloMs);
     } catch (const std::exception& e) {
         logAbastecimentos->adicionarComHora(QStringLiteral("- Erro ao Ajustar Calendário: ") + mensagemDe(e));
     }
@@ -285,10 +283,10 @@ void TForm1::Timer1Timer()
             if (adaptador)
                 adaptador->processar();
         } catch (...) {
-            Timer1->setInterval(IntervaloCiclo);
+            Timer1->setInterval(TemposServico::atual().intervaloCicloMs);
             throw;  // on to the application's error handler
         }
-        Timer1->setInterval(IntervaloCiclo);
+        Timer1->setInterval(TemposServico::atual().intervaloCicloMs);
     }
     Funcionando = false;
 }
