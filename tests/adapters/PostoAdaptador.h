@@ -7,7 +7,7 @@
 #include "base/Temporizador.h"
 #include "command/FilaComandos.h"
 #include "service/Adaptador.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

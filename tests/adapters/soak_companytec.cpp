@@ -6,7 +6,7 @@
 #include "adapters/companytec/AdaptadorCompanytec.h"
 #include "base/LogTela.h"
 #include "base/Temporizador.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The station service's start, stop, poll tick and connection check, on the real main
 // window (offscreen) with a real SQLite station database and a real brimo-rest gate.
-#include "../station/PostoTeste.h"
-#include "../tools/ServidorRestTeste.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include "app/uPrincipal.h"
 #include "base/ArquivoIni.h"

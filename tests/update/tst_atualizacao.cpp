@@ -1,10 +1,10 @@
 // The version check and the download-and-install on the real main window (offscreen),
 // a real SQLite station database, a real brimo-rest as the central update server and
 // a real FTP server, all on loopback.
-#include "../app/Dialogos.h"
-#include "../station/PostoTeste.h"
-#include "../tools/ServidorRestTeste.h"
-#include "AtualizacaoTeste.h"
+#include "tests/suporte/Dialogos.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
+#include "tests/suporte/AtualizacaoTeste.h"
 
 #include "app/MyUtil.h"
 #include "app/uPrincipal.h"
