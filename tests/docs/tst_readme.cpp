@@ -85,10 +85,10 @@ class TstReadme : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "BUILD_DIR", "PASTA_POSTO"})
             env.remove(v);
-        // Short poll cycles: the demo's fuelings and commands are seen sooner.
+        // Short poll cycles: the demo's fuelings and commands are seen sooner. The pause
+        // before the automatic start stays: the demo's central server starts meanwhile.
         env.insert(QStringLiteral("BRIMO_PRIMEIRO_CICLO_MS"), QStringLiteral("300"));
         env.insert(QStringLiteral("BRIMO_INTERVALO_CICLO_MS"), QStringLiteral("300"));
-        env.insert(QStringLiteral("BRIMO_PAUSA_INICIO_MS"), QStringLiteral("0"));
         // The single-instance guard of this sandbox, apart from programs other tests run.
         env.insert(QStringLiteral("BRIMO_GUARDA"), caixa.filePath(QStringLiteral(".guarda")));
         p->setProcessEnvironment(env);
