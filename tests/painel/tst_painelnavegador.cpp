@@ -69,10 +69,19 @@ private slots:
         // The demo concentrator shows the next fueling's nozzle busy for a few seconds.
         const QString abastecendo = QStringLiteral(
             "return [...document.querySelectorAll('#bicos .bico.abastecendo')].map(d => d.dataset.posicao).join(',')");
-        QTRY_VERIFY_WITH_TIMEOUT(!js(abastecendo).isEmpty(), 60000);
-        const QString posicao = js(abastecendo).section(QLatin1Char(','), 0, 0);
-        QCOMPARE(programa.texto(QStringLiteral("select status as v from BICOSAP where POSICAO_ST_CONCENTRADOR=") + posicao),
-                 QStringLiteral("ABASTEC"));
+        // On short cycles a nozzle may be free again in the database before the page's
+        // next update: the page and the database must meet, every busy nozzle on both.
+        QString posicao;
+        const auto ocupadosNosDois = [&] {
+            const QStringList posicoes = js(abastecendo).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString& p : posicoes)
+                if (programa.texto(QStringLiteral("select status as v from BICOSAP where POSICAO_ST_CONCENTRADOR=") + p)
+                    != QStringLiteral("ABASTEC"))
+                    return false;
+            posicao = posicoes.value(0);
+            return !posicao.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ocupadosNosDois(), 60000);
         const QString classe = QStringLiteral("return document.querySelector('#bicos .bico[data-posicao=\"%1\"]').className").arg(posicao);
         QTRY_COMPARE_WITH_TIMEOUT(js(classe), QStringLiteral("bico livre"), 30000);
         QCOMPARE(navegador->executar(QStringLiteral("return document.querySelectorAll('#bicos .bico').length")).toInt(), 42);
