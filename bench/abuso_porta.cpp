@@ -16,7 +16,7 @@
 //                                           N hostile requests to brimo-rest
 #include "command/ServidorComandos.h"
 #include "station/uDM.h"
-#include "tests/command/ClienteLinha.h"
+#include "tests/suporte/ClienteLinha.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "command/ServidorComandos.h"
 #include "station/uDM.h"
-#include "tests/command/ClienteLinha.h"
+#include "tests/suporte/ClienteLinha.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

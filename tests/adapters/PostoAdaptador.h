@@ -8,7 +8,7 @@
 #include "base/Erro.h"
 #include "base/LogTela.h"
 #include "command/FilaComandos.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "adapters/companytec/AdaptadorCompanytec.h"
 #include "base/LogTela.h"
 #include "command/FilaComandos.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QCoreApplication>
 #include <QDir>

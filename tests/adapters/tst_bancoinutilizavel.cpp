@@ -2,7 +2,7 @@
 // cause in LogAutomacao.txt, not only on its screen.
 #include <QJsonArray>
 
-#include "ProgramaPosto.h"
+#include "tests/suporte/ProgramaPosto.h"
 
 class TstBancoInutilizavel : public QObject {
     Q_OBJECT

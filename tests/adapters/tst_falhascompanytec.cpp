@@ -4,7 +4,7 @@
 #include "base/LogAutomacao.h"
 #include "station/AbastecimentosPendentes.h"
 
-#include "ProgramaPosto.h"
+#include "tests/suporte/ProgramaPosto.h"
 
 #include <QFile>
 #include <QJsonArray>

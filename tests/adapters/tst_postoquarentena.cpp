@@ -4,7 +4,7 @@
 // and sends it back, and the running program stores it.
 #include <QJsonArray>
 
-#include "ProgramaPosto.h"
+#include "tests/suporte/ProgramaPosto.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "base/ArquivoIni.h"
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
-#include "tests/station/PostoTeste.h"
-#include "tests/tools/ServidorRestTeste.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

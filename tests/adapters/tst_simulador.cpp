@@ -1,5 +1,5 @@
 // The concentrator simulator's demo station, on a clock the test moves.
-#include "../tools/ServidorRestTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 #include "simulator/Concentrador.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Dialogos.h"
+#include "tests/suporte/Dialogos.h"
 
 #include "app/MyUtil.h"
 #include "app/SemTela.h"

@@ -1,4 +1,4 @@
-#include "Dialogos.h"
+#include "tests/suporte/Dialogos.h"
 
 #include "app/AplicacaoPosto.h"
 #include "base/SenhaConfiguracao.h"

@@ -1,4 +1,4 @@
-#include "Dialogos.h"
+#include "tests/suporte/Dialogos.h"
 
 #include "base/SenhaConfiguracao.h"
 #include "app/uFormSenha.h"
@@ -7,7 +7,7 @@
 #include "base/Erro.h"
 #include "base/PastaPosto.h"
 #include "station/uDM.h"
-#include "tests/base/ArquivoIlegivel.h"
+#include "tests/suporte/ArquivoIlegivel.h"
 
 #include <QLineEdit>
 #include <QPushButton>

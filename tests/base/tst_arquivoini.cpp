@@ -3,7 +3,7 @@
 #include "base/ArquivoIni.h"
 #include "base/CodigoPagina.h"
 #include "base/Erro.h"
-#include "tests/base/ArquivoIlegivel.h"
+#include "tests/suporte/ArquivoIlegivel.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

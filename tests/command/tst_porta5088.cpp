@@ -1,7 +1,7 @@
 #include "base/Erro.h"
 #include "command/ServidorComandos.h"
 #include "station/uDM.h"
-#include "tests/command/ClienteLinha.h"
+#include "tests/suporte/ClienteLinha.h"
 
 #include <QtTest>
 

@@ -1,9 +1,10 @@
 // The command port of the real BrimoPosto under hostile local clients, with the
 // descriptor limit of a small station (1024), the Companytec stand-in and a real gate.
 #include "base/ArquivoIni.h"
-#include "tests/command/ClienteLinha.h"
-#include "tests/station/PostoTeste.h"
-#include "tests/tools/ServidorRestTeste.h"
+#include "tests/suporte/AmbientePrograma.h"
+#include "tests/suporte/ClienteLinha.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -26,6 +27,7 @@ class TstPortaHostil : public QObject {
     QTemporaryDir temp_;
     ServidorRestTeste rest_;
     QProcess programa_;
+    const quint16 porta_ = portaLivre();
 
     QString arquivo(const QString& nome) const { return temp_.filePath(nome); }
     QString cenario() const { return arquivo(QStringLiteral("cenario.json")); }
@@ -64,6 +66,7 @@ private slots:
         geral.gravarInteiro(secao, QStringLiteral("COMUNICACAO"), 0);
         geral.gravarTexto(secao, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
         geral.gravarTexto(secao, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
+        portaPainelPropria(posto_.pasta.path());
         posto_.executar(QStringLiteral("update produtos set valor_venda=5.5 where id=1"));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -72,6 +75,7 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("BRIMO_GUARDA", arquivo(QStringLiteral("guarda.lock")));
         env.insert("BRIMO_SIMULADOR", cenario());
+        ambienteRapido(env, porta_);
         programa_.setProcessEnvironment(env);
         programa_.setProcessChannelMode(QProcess::MergedChannels);
         programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")));
@@ -81,7 +85,7 @@ private slots:
         });
         programa_.start(QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), {"--pasta", posto_.pasta.path()});
         QVERIFY(programa_.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(enviarLinha(5088, "CONEXAO\n", 1000).dados, QByteArray("OK\r\n"), 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(enviarLinha(porta_, "CONEXAO\n", 1000).dados, QByteArray("OK\r\n"), 40000);
     }
 
     // A thousand idle connections: the program stays up, holds no thread for them, and
@@ -90,12 +94,12 @@ private slots:
     {
         std::vector<int> ociosas;
         for (int i = 0; i < 1000; ++i) {
-            ociosas.push_back(conectarNativo(5088));
+            ociosas.push_back(conectarNativo(porta_));
             QVERIFY(ociosas.back() >= 0);
             ::send(ociosas.back(), "|P|1|", 5, MSG_NOSIGNAL);
         }
-        QCOMPARE(enviarLinha(5088, "CONEXAO\n", 5000).dados, QByteArray("OK\r\n"));
-        QCOMPARE(enviarLinha(5088, "|E|05|\r\n", 40000).dados, QByteArray("234567,89\r\n"));
+        QCOMPARE(enviarLinha(porta_, "CONEXAO\n", 5000).dados, QByteArray("OK\r\n"));
+        QCOMPARE(enviarLinha(porta_, "|E|05|\r\n", 40000).dados, QByteArray("234567,89\r\n"));
         QCOMPARE(programa_.state(), QProcess::Running);
         // A thread per connection would be a hundred at the cap.
         QVERIFY2(threadsDoProcesso(programa_.processId()) < 30, qPrintable(QString::number(threadsDoProcesso(programa_.processId()))));
@@ -122,10 +126,10 @@ private slots:
     void precoRecusado()
     {
         QFETCH(QByteArray, linha);
-        const Resposta r = enviarLinha(5088, linha, 40000);
+        const Resposta r = enviarLinha(porta_, linha, 40000);
         QTEST(r.dados, "resposta");
         // The next real price command goes through, after the refused one.
-        QCOMPARE(enviarMeiaConexao(5088, "|P|1|5,899|3|\r\n").dados, QByteArray("None\r\n"));
+        QCOMPARE(enviarMeiaConexao(porta_, "|P|1|5,899|3|\r\n").dados, QByteArray("None\r\n"));
         const QStringList precos = diario().split(QLatin1Char('\n')).filter(QStringLiteral(" preco="));
         QVERIFY(!precos.isEmpty());
         for (const QString& l : precos)

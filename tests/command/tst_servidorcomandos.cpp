@@ -5,8 +5,8 @@
 #include "command/ServidorComandos.h"
 #include "station/BancoPosto.h"
 #include "station/uDM.h"
-#include "tests/command/ClienteLinha.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/ClienteLinha.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QNetworkInterface>
 #include <QTcpServer>

@@ -13,6 +13,9 @@
 //   <!-- teste: pular MOTIVO -->   not run here (a display, Windows, a real station)
 // Clauses join with ";". Every block gets "senha-do-teste" on its standard input, no
 // display, and a single-instance guard of its own (other tests run BrimoPosto meanwhile).
+// The test runs in a network namespace of its own (CMake), so the README's fixed ports
+// are the sandbox's; the sandbox's build/bin holds a copy of the program, which the
+// demo's update swaps, and the build's other files linked.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,8 +78,6 @@ class TstReadme : public QObject {
     QTemporaryDir caixa;
     std::unique_ptr<QProcess> servico;
     QString saidaServico;
-    bool backupExistia = false;
-    const QString backup = QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto_Backup");
 
     QProcess* iniciar(const QString& codigo, const QString& saida)
     {
@@ -84,6 +85,10 @@ class TstReadme : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "BUILD_DIR", "PASTA_POSTO"})
             env.remove(v);
+        // Short poll cycles: the demo's fuelings and commands are seen sooner. The pause
+        // before the automatic start stays: the demo's central server starts meanwhile.
+        env.insert(QStringLiteral("BRIMO_PRIMEIRO_CICLO_MS"), QStringLiteral("300"));
+        env.insert(QStringLiteral("BRIMO_INTERVALO_CICLO_MS"), QStringLiteral("300"));
         // The single-instance guard of this sandbox, apart from programs other tests run.
         env.insert(QStringLiteral("BRIMO_GUARDA"), caixa.filePath(QStringLiteral(".guarda")));
         p->setProcessEnvironment(env);
@@ -134,16 +139,37 @@ private slots:
         for (const QString& nome : fontes.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             if (!nome.startsWith(QLatin1String("build")) && !nome.startsWith(QLatin1String("posto-")))
                 QVERIFY(QFile::link(fontes.filePath(nome), caixa.filePath(nome)));
-        QVERIFY(QFile::link(QFileInfo(QStringLiteral(BRIMO_BIN_DIR)).absolutePath(), caixa.filePath("build")));
-        backupExistia = QFile::exists(backup);
+        // scripts/ linked file by file; its build step builds the real build.
+        const QDir scripts(fontes.filePath(QStringLiteral("scripts")));
+        QVERIFY(QFile::remove(caixa.filePath(QStringLiteral("scripts"))));
+        QVERIFY(QDir(caixa.path()).mkdir(QStringLiteral("scripts")));
+        for (const QString& nome : scripts.entryList(QDir::Files))
+            if (nome != QLatin1String("configurar.sh"))
+                QVERIFY(QFile::link(scripts.filePath(nome), caixa.filePath(QStringLiteral("scripts/") + nome)));
+        const QString build = QFileInfo(QStringLiteral(BRIMO_BIN_DIR)).absolutePath();
+        QFile configurar(caixa.filePath(QStringLiteral("scripts/configurar.sh")));
+        QVERIFY(configurar.open(QIODevice::WriteOnly));
+        configurar.write(QStringLiteral("#!/usr/bin/env bash\nshift || true\nexec bash '%1' '%2' \"$@\"\n")
+                             .arg(scripts.filePath(QStringLiteral("configurar.sh")), build)
+                             .toUtf8());
+        configurar.close();
+        QVERIFY(configurar.setPermissions(configurar.permissions() | QFileDevice::ExeOwner));
+        // build/ linked entry by entry, but bin/ is a folder of the sandbox's own.
+        const QDir real(build);
+        QVERIFY(QDir(caixa.path()).mkpath(QStringLiteral("build/bin")));
+        for (const QString& nome : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            if (nome != QLatin1String("bin"))
+                QVERIFY(QFile::link(real.filePath(nome), caixa.filePath(QStringLiteral("build/") + nome)));
+        const QDir bin(QStringLiteral(BRIMO_BIN_DIR));
+        for (const QString& nome : bin.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            const QString destino = caixa.filePath(QStringLiteral("build/bin/") + nome);
+            if (nome == QLatin1String("BrimoPosto"))
+                QVERIFY(QFile::copy(bin.filePath(nome), destino));
+            else if (!nome.startsWith(QLatin1String("BrimoPosto_Backup")))
+                QVERIFY(QFile::link(bin.filePath(nome), destino));
+        }
     }
-    void cleanupTestCase()
-    {
-        pararServico();
-        // The demo's update leaves the previous executable beside the build's.
-        if (!backupExistia)
-            QFile::remove(backup);
-    }
+    void cleanupTestCase() { pararServico(); }
 
     void blocos_data()
     {

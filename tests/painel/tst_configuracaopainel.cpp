@@ -9,7 +9,7 @@
 #include "painel/ConfiguracaoPainel.h"
 #include "painel/PainelStatus.h"
 #include "painel/ServidorPainel.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QTcpSocket>
 #include <QTest>

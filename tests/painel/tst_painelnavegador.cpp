@@ -9,8 +9,8 @@
 #include "base/LogAutomacao.h"
 #include "painel/ConfiguracaoPainel.h"
 #include "station/AbastecimentosPendentes.h"
-#include "tests/adapters/ProgramaPosto.h"
-#include "tests/command/ClienteLinha.h"
+#include "tests/suporte/ProgramaPosto.h"
+#include "tests/suporte/ClienteLinha.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,7 +18,6 @@
 #include <QTest>
 
 namespace {
-constexpr int Porta = 18089;
 const QString Hostil = QStringLiteral("<script>document.title='invadido'</script><img src=x onerror=\"document.title='invadido'\">");
 const QString Captura = QStringLiteral(BRIMO_BIN_DIR "/../painel-navegador.png");
 }
@@ -26,9 +25,10 @@ const QString Captura = QStringLiteral(BRIMO_BIN_DIR "/../painel-navegador.png")
 class TstPainelNavegador : public QObject {
     Q_OBJECT
     ProgramaPosto programa;
+    const quint16 porta_ = portaLivre();   // the status page's
     std::unique_ptr<NavegadorTeste> navegador;
 
-    QString url(const QString& caminho = {}) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Porta).arg(caminho); }
+    QString url(const QString& caminho = {}) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(porta_).arg(caminho); }
     QJsonObject estado() { return QJsonDocument::fromJson(pedirHttp(url(QStringLiteral("estado.json"))).corpo).object(); }
     double metrica(const QString& linha)
     {
@@ -55,9 +55,9 @@ private slots:
         q.valores = QStringLiteral("Canal: 01");
         arquivo.quarentenar(q);
         ArquivoIni(programa.posto.pasta.filePath(QStringLiteral("ConfigGeral.ini")))
-            .gravarInteiro(ConfiguracaoPainel::Secao, QStringLiteral("PORTA"), Porta);
+            .gravarInteiro(ConfiguracaoPainel::Secao, QStringLiteral("PORTA"), porta_);
         programa.iniciar(0, {});
-        QTRY_VERIFY_WITH_TIMEOUT(programa.saida().contains(QStringLiteral(" - Painel de status em http://127.0.0.1:%1/").arg(Porta)),
+        QTRY_VERIFY_WITH_TIMEOUT(programa.saida().contains(QStringLiteral(" - Painel de status em http://127.0.0.1:%1/").arg(porta_)),
                                  30000);
         navegador = std::make_unique<NavegadorTeste>();
         navegador->abrir(url());
@@ -69,10 +69,19 @@ private slots:
         // The demo concentrator shows the next fueling's nozzle busy for a few seconds.
         const QString abastecendo = QStringLiteral(
             "return [...document.querySelectorAll('#bicos .bico.abastecendo')].map(d => d.dataset.posicao).join(',')");
-        QTRY_VERIFY_WITH_TIMEOUT(!js(abastecendo).isEmpty(), 60000);
-        const QString posicao = js(abastecendo).section(QLatin1Char(','), 0, 0);
-        QCOMPARE(programa.texto(QStringLiteral("select status as v from BICOSAP where POSICAO_ST_CONCENTRADOR=") + posicao),
-                 QStringLiteral("ABASTEC"));
+        // On short cycles a nozzle may be free again in the database before the page's
+        // next update: the page and the database must meet, every busy nozzle on both.
+        QString posicao;
+        const auto ocupadosNosDois = [&] {
+            const QStringList posicoes = js(abastecendo).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString& p : posicoes)
+                if (programa.texto(QStringLiteral("select status as v from BICOSAP where POSICAO_ST_CONCENTRADOR=") + p)
+                    != QStringLiteral("ABASTEC"))
+                    return false;
+            posicao = posicoes.value(0);
+            return !posicao.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ocupadosNosDois(), 60000);
         const QString classe = QStringLiteral("return document.querySelector('#bicos .bico[data-posicao=\"%1\"]').className").arg(posicao);
         QTRY_COMPARE_WITH_TIMEOUT(js(classe), QStringLiteral("bico livre"), 30000);
         QCOMPARE(navegador->executar(QStringLiteral("return document.querySelectorAll('#bicos .bico').length")).toInt(), 42);
@@ -124,7 +133,7 @@ private slots:
     void jsonConfereComBancoEDiario()
     {
         // A price command, so the commands show too.
-        QCOMPARE(enviarLinha(5088, "|P|1|5,899|3|\n").dados.trimmed(), QByteArray("None"));
+        QCOMPARE(enviarLinha(programa.portaComandos, "|P|1|5,899|3|\n").dados.trimmed(), QByteArray("None"));
         QJsonObject e;
         QTRY_VERIFY_WITH_TIMEOUT((e = estado()).value("abastecimentos").toArray().size() >= 2
                                      && !e.value("comandos").toObject().value("concluidos").toArray().isEmpty(),

@@ -1,6 +1,6 @@
 #include "base/Erro.h"
 #include "base/ClienteRest.h"
-#include "tests/tools/ServidorRestTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -2,10 +2,10 @@
 // during the automatic start, an automatic start that meets no database and tries
 // again, a DISPLAY that cannot be reached, scripts/iniciar.sh stopped by a signal with
 // a display and without one. Only the service's own lines may reach the output.
-#include "ProgramaSemTela.h"
-#include "TelaVirtual.h"
-#include "tests/station/PostoTeste.h"
-#include "tests/tools/ServidorRestTeste.h"
+#include "tests/suporte/ProgramaSemTela.h"
+#include "tests/suporte/TelaVirtual.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -22,10 +22,10 @@ namespace {
 const QString Usuario = QStringLiteral("posto");
 const QString Senha = QStringLiteral("senha-do-portao");
 
-bool escutando5088()
+bool escutando(quint16 porta)
 {
     QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, 5088);
+    s.connectToHost(QHostAddress::LocalHost, porta);
     return s.waitForConnected(3000);
 }
 
@@ -99,7 +99,7 @@ private slots:
         QVERIFY2(saida.contains(QStringLiteral(" - Serviço do Posto Inicializado...")), qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral(" - Serviço do Posto Parado...")), qPrintable(saida));
         QVERIFY2(soLinhasDoServico(saida), qPrintable(saida));
-        QVERIFY(!escutando5088());
+        QVERIFY(!escutando(programa.portaComandos));
     }
 
     // A station that boots before its database answers: the automatic start is tried
@@ -192,10 +192,7 @@ private slots:
         QTemporaryDir raiz;
         copiarIniciar(raiz.path());
 
-        QTcpServer livre;
-        QVERIFY(livre.listen(QHostAddress::LocalHost, 0));
-        const quint16 portaRest = livre.serverPort();
-        livre.close();
+        const quint16 portaRest = portaLivre();
 
         std::unique_ptr<TelaVirtual> tela;
         ProgramaSemTela script;
@@ -206,22 +203,25 @@ private slots:
         script.ambiente.insert("BUILD_DIR", QStringLiteral(BRIMO_BIN_DIR "/.."));
         script.ambiente.insert("PASTA_POSTO", raiz.filePath(QStringLiteral("posto")));
         script.ambiente.insert("PORTA_REST", QString::number(portaRest));
+        // The folder's status page on a port of its own, beside other tests' programs.
+        QVERIFY(QDir(raiz.path()).mkpath(QStringLiteral("posto")));
+        portaPainelPropria(raiz.filePath(QStringLiteral("posto")));
         // A process group of its own, as a terminal gives the command it runs.
         script.processo.setChildProcessModifier([] { ::setpgid(0, 0); });
         script.executar(QStringLiteral("bash"), {raiz.filePath(QStringLiteral("scripts/iniciar.sh"))});
         QTRY_VERIFY_WITH_TIMEOUT(script.saida().contains(QStringLiteral(" - Serviço do Posto Inicializado...")), 60000);
-        QVERIFY(escutando5088());
+        QVERIFY(escutando(script.portaComandos));
 
         if (sinal == SIGINT)
             ::kill(-pid_t(script.processo.processId()), SIGINT);
         else
             script.sinal(SIGTERM);
         const bool terminou = script.processo.waitForFinished(30000);
-        const bool livre5088 = !escutando5088();
+        const bool portaLiberada = !escutando(script.portaComandos);
         const QString saida = script.saida();
         encerrarRestos(raiz.path());
         QVERIFY2(terminou, qPrintable(saida));
-        QVERIFY2(livre5088, qPrintable(saida));
+        QVERIFY2(portaLiberada, qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral(" - Serviço do Posto Parado...")), qPrintable(saida));
         QCOMPARE(script.processo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(script.processo.exitCode(), 0);

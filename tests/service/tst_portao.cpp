@@ -2,9 +2,9 @@
 // notices, writes why once in LogAutomacao.txt, captures nothing while the gate is
 // closed and captures again once it answers. Real BrimoPosto without a display, real
 // brimo-rest, the station's SQLite database, the Companytec stand-in on a scenario.
-#include "ProgramaSemTela.h"
-#include "tests/station/PostoTeste.h"
-#include "tests/tools/ServidorRestTeste.h"
+#include "tests/suporte/ProgramaSemTela.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,7 +83,7 @@ private slots:
         portao_.parar();
         QTRY_COMPARE_WITH_TIMEOUT(linhasCom(causa), 1, 20000);
         const qint64 antes = gravados();
-        QTest::qWait(7000);  // three more ticks with the gate closed
+        QTest::qWait(6 * CicloTesteMs);  // several more ticks with the gate closed
         QCOMPARE(linhasCom(causa), 1);
         QCOMPARE(gravados(), antes);
 

@@ -1,7 +1,7 @@
 // The station service's start, stop, poll tick and connection check, on the service core
 // (no window) with a real SQLite station database and a real brimo-rest gate.
-#include "../station/PostoTeste.h"
-#include "../tools/ServidorRestTeste.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include "service/ServicoPosto.h"
 #include "base/ArquivoIni.h"

@@ -5,7 +5,7 @@
 #include "base/Erro.h"
 #include "base/PastaPosto.h"
 #include "base/Regional.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QTcpServer>
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "base/Regional.h"
 #include "station/Abastecimento.h"
 #include "station/ValidacaoData.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QPlainTextEdit>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The price bookkeeping after a plain price change, on a real station database.
 #include "base/Erro.h"
 #include "command/PrecoProduto.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "tests/tools/ClienteHttpTeste.h"
-#include "tests/tools/ServidorRestTeste.h"
+#include "tests/suporte/ClienteHttpTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 #include "tools/brimo-rest/Gzip.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The gate under a flood of connections without a password: four local clients, each
 // keeping 200 connections open and closing its oldest to open another, for 25 s. From its
 // end on, brimo-rest must answer each authenticated echo within a second, with bounded memory.
-#include "tests/tools/ClienteHttpTeste.h"
-#include "tests/tools/ServidorRestTeste.h"
+#include "tests/suporte/ClienteHttpTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

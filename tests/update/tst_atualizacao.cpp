@@ -1,9 +1,9 @@
 // The version check and the download-and-install through the service core and the
 // update class, without a window: a real SQLite station database, a real brimo-rest
 // as the central update server and a real FTP server, all on loopback.
-#include "../station/PostoTeste.h"
-#include "../tools/ServidorRestTeste.h"
-#include "AtualizacaoTeste.h"
+#include "tests/suporte/AtualizacaoTeste.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include "app/uFormDownload.h"
 #include "base/ArquivoIni.h"

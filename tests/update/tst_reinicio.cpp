@@ -3,10 +3,10 @@
 // server, installs it, and the new executable is the one running afterwards, with the
 // same station folder: started by the old one once it released the single-instance
 // guard, or by scripts/iniciar.sh. A refused update never keeps the program from stopping.
-#include "../tools/ServidorRestTeste.h"
-#include "AtualizacaoTeste.h"
-#include "../service/ProgramaSemTela.h"
-#include "../service/TelaVirtual.h"
+#include "tests/suporte/ServidorRestTeste.h"
+#include "tests/suporte/AtualizacaoTeste.h"
+#include "tests/suporte/ProgramaSemTela.h"
+#include "tests/suporte/TelaVirtual.h"
 
 #include "base/ArquivoIni.h"
 #include "station/BancoPosto.h"
@@ -42,6 +42,7 @@ class TstReinicio : public QObject {
     Q_OBJECT
     QTemporaryDir guardas;
     QString guarda;
+    quint16 portaComandos = 0;
 
     QProcessEnvironment ambiente() const
     {
@@ -50,6 +51,7 @@ class TstReinicio : public QObject {
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         env.insert("BRIMO_GUARDA", guarda);
+        ambienteRapido(env, portaComandos);
         return env;
     }
     // The process holding the guard (from /proc/locks), or 0.
@@ -98,6 +100,7 @@ private slots:
     {
         static int n = 0;
         guarda = guardas.filePath(QString("guarda%1.lock").arg(++n));
+        portaComandos = portaLivre();
     }
 
     // A program started by an update waits for the guard instead of giving up.
@@ -311,10 +314,7 @@ private slots:
             if (f.fileName() != "BrimoPosto")
                 QFile::link(f.absoluteFilePath(), posto.programa.filePath(f.fileName()));
 
-        QTcpServer livre;
-        QVERIFY(livre.listen(QHostAddress::LocalHost, 0));
-        const quint16 portaRest = livre.serverPort();
-        livre.close();
+        const quint16 portaRest = portaLivre();
 
         ProgramaSemTela script;
         script.ambiente.insert("BRIMO_GUARDA", guarda);

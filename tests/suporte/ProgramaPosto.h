@@ -1,10 +1,11 @@
 #pragma once
 // The station end to end, for the tests of one vendor: the real BrimoPosto without a
 // display on a stand-in's scenario, a real brimo-rest as the gate, the station's
-// SQLite database and the command port 5088.
+// SQLite database and a command port of its own, on short cycles.
 #include "base/ArquivoIni.h"
-#include "tests/station/PostoTeste.h"
-#include "tests/tools/ServidorRestTeste.h"
+#include "tests/suporte/AmbientePrograma.h"
+#include "tests/suporte/PostoTeste.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 class ProgramaPosto {
 public:
     PostoTeste posto;   // the station folder and its demonstration database
+    const quint16 portaComandos = portaLivre();
     // Root gives up writing where the permissions forbid it, as a station's user cannot.
     bool semPoderesDeRoot = false;
 
@@ -50,12 +52,14 @@ public:
         geral.gravarInteiro(secao, QStringLiteral("COMUNICACAO"), 0);
         geral.gravarTexto(secao, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
         geral.gravarTexto(secao, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
+        portaPainelPropria(posto.pasta.path());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("BRIMO_GUARDA", arquivo(QStringLiteral("guarda.lock")));
+        ambienteRapido(env, portaComandos);
         if (cenario.isEmpty())
             env.insert("BRIMO_SIMULADOR_DIARIO", this->cenario() + QStringLiteral(".diario"));
         else

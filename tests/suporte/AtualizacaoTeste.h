@@ -1,7 +1,8 @@
 #pragma once
 // Fixtures of the update tests: a real FTP server (pyftpdlib) on a loopback ephemeral
 // port, update archives built with libarchive, and the publisher's real tool.
-#include "../tools/ServidorRestTeste.h"
+#include "tests/suporte/AmbientePrograma.h"
+#include "tests/suporte/ServidorRestTeste.h"
 
 #include "base/ArquivoIni.h"
 #include "station/BancoPosto.h"
@@ -178,6 +179,7 @@ public:
         criarBancoPosto(pasta.filePath(QStringLiteral("posto.db")), true);
         gravarArquivo(pasta.filePath(QStringLiteral("ConfigGeral.ini")),
                              "[POSTO]\r\nCONCENTRADOR=1\r\nCOMUNICACAO=0\r\nAUTOINICIA=S\r\n");
+        portaPainelPropria(pasta.path());
 
         QDir(central.path()).mkpath(QStringLiteral("ftp/atualizacao"));
         ftp.iniciar(central.filePath(QStringLiteral("ftp")), usuarioFtp, senhaFtp);

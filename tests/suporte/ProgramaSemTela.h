@@ -1,10 +1,11 @@
 #pragma once
 // The real BrimoPosto as a station runs it headless: started by a test on a station
 // folder, without a display or XDG_RUNTIME_DIR, with an instance guard of its own and
-// everything it prints collected in one file.
+// everything it prints collected in one file; a command port of its own and short cycles.
 #include "base/ArquivoIni.h"
 #include "base/CodigoPagina.h"
-#include "tests/station/PostoTeste.h"
+#include "tests/suporte/AmbientePrograma.h"
+#include "tests/suporte/PostoTeste.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@ public:
         ambiente.remove("XDG_RUNTIME_DIR");
         ambiente.remove("QT_QPA_PLATFORM");  // the program chooses for itself
         ambiente.insert("BRIMO_GUARDA", temp.filePath(QStringLiteral("guarda.lock")));
+        ambienteRapido(ambiente, portaComandos);
     }
     ~ProgramaSemTela()
     {
@@ -70,6 +72,7 @@ public:
     }
 
     QTemporaryDir temp;
+    const quint16 portaComandos = portaLivre();
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     QProcess processo;
 };
@@ -83,6 +86,7 @@ inline void configurarInicioAutomatico(const QString& pastaPosto)
     geral.gravarInteiro(posto, QStringLiteral("COMUNICACAO"), 0);
     geral.gravarTexto(posto, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
     geral.gravarTexto(posto, QStringLiteral("AUTOINICIA"), QStringLiteral("S"));
+    portaPainelPropria(pastaPosto);
 }
 
 // The lines of the station's LogAutomacao.txt, time stamps cut off.
