@@ -1,5 +1,6 @@
 // The station service's start, stop, poll tick and connection check, on the service core
 // (no window) with a real SQLite station database and a real brimo-rest gate.
+#include "tests/suporte/AmbientePrograma.h"
 #include "tests/suporte/PostoTeste.h"
 #include "tests/suporte/ServidorRestTeste.h"
 
@@ -105,12 +106,7 @@ class TstServico : public QObject {
 
 private slots:
     // A command port of its own, so the test runs beside others.
-    void initTestCase()
-    {
-        QTcpServer livre;
-        QVERIFY(livre.listen(QHostAddress::LocalHost, 0));
-        qputenv("BRIMO_PORTA_COMANDOS", QByteArray::number(livre.serverPort()));
-    }
+    void initTestCase() { qputenv("BRIMO_PORTA_COMANDOS", QByteArray::number(portaLivre())); }
 
     void init()
     {

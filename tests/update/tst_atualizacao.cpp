@@ -1,6 +1,7 @@
 // The version check and the download-and-install through the service core and the
 // update class, without a window: a real SQLite station database, a real brimo-rest
 // as the central update server and a real FTP server, all on loopback.
+#include "tests/suporte/AmbientePrograma.h"
 #include "tests/suporte/AtualizacaoTeste.h"
 #include "tests/suporte/PostoTeste.h"
 #include "tests/suporte/ServidorRestTeste.h"
@@ -49,13 +50,6 @@ QList<Linha> linhas(const LogTela& log)
 const Linha Verificando{QStringLiteral(" - Verificando Atualização da Aplicação..."), LogTela::Azul};
 const Linha Nova{QStringLiteral(" - Nova Versão da Aplicação Disponível..."), LogTela::Azul};
 const Linha NaoHa{QStringLiteral(" - Não Há Atualização Disponível..."), LogTela::Azul};
-
-quint16 portaLivre()
-{
-    QTcpServer livre;
-    livre.listen(QHostAddress::LocalHost);
-    return livre.serverPort();
-}
 
 // The real FTP server of scripts/servidor_ftp.py holding the archive after its first
 // block until the file 'portao' exists (the signature goes through): a download that
