@@ -19,7 +19,6 @@
 
 namespace {
 const QString Hostil = QStringLiteral("<script>document.title='invadido'</script><img src=x onerror=\"document.title='invadido'\">");
-const QString Captura = QStringLiteral(BRIMO_BIN_DIR "/../painel-navegador.png");
 }
 
 class TstPainelNavegador : public QObject {
@@ -38,6 +37,14 @@ class TstPainelNavegador : public QObject {
         return m.hasMatch() ? m.captured(1).toDouble() : -1;
     }
     QString js(const QString& script) { return navegador->texto(script); }
+
+    // The page's picture: in the station folder, or where BRIMO_CAPTURA says.
+    QString captura() const
+    {
+        return qEnvironmentVariableIsEmpty("BRIMO_CAPTURA")
+                   ? programa.posto.pasta.filePath(QStringLiteral("painel-navegador.png"))
+                   : qEnvironmentVariable("BRIMO_CAPTURA");
+    }
 
 private slots:
     void initTestCase()
@@ -109,7 +116,7 @@ private slots:
         programa.pararGate();
         QTRY_VERIFY_WITH_TIMEOUT(js(portao).startsWith(QStringLiteral("Servidor (portão): fora - Erro de Conexão ao Servidor")), 30000);
         QCOMPARE(js(periodo), QStringLiteral("em andamento"));
-        navegador->capturar(Captura);
+        navegador->capturar(captura());
 
         programa.retomarGate();
         QTRY_COMPARE_WITH_TIMEOUT(js(portao), QStringLiteral("Servidor (portão): ativo"), 30000);
@@ -126,8 +133,8 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(js(QStringLiteral("return document.title")), QStringLiteral("Brimo Posto - Painel"));
         QVERIFY(js(QStringLiteral("return document.getElementById('bicos').textContent")).contains(QStringLiteral("<b>GASOLINA</b>")));
-        QVERIFY(navegador->capturar(Captura));
-        qInfo("Captura do painel: %s", qPrintable(Captura));
+        QVERIFY(navegador->capturar(captura()));
+        qInfo("Captura do painel: %s", qPrintable(captura()));
     }
 
     void jsonConfereComBancoEDiario()
