@@ -102,6 +102,24 @@ private slots:
         QVERIFY(!escutando(programa.portaComandos));
     }
 
+    // Without a display the program runs the service alone: no platform plugin is ever
+    // loaded, so there is no GUI application and a widget would end the program; it
+    // captures and stops as it does with a window.
+    void semJanela()
+    {
+        PostoComPortao p;
+        p.programa.iniciar(p.posto.pasta.path());
+        const QString banco = p.posto.pasta.filePath(QStringLiteral("posto.db"));
+        QTRY_VERIFY2_WITH_TIMEOUT(contarLinhas(banco, "BICOSABAST") >= 1, qPrintable(p.programa.saida()), 60000);
+        QFile mapas(QStringLiteral("/proc/%1/maps").arg(p.programa.processo.processId()));
+        QVERIFY(mapas.open(QIODevice::ReadOnly));
+        const QByteArray carregado = mapas.readAll();
+        QVERIFY(carregado.contains("libQt6Core"));
+        QVERIFY2(!carregado.contains("/platforms/"), carregado.constData());
+        QVERIFY(p.programa.terminar());
+        QVERIFY2(!p.programa.saida().contains(QStringLiteral("QWidget")), qPrintable(p.programa.saida()));
+    }
+
     // A station that boots before its database answers: the automatic start is tried
     // again until it succeeds, with one cause line, and then capture begins.
     void inicioAutomaticoTentaDeNovo()
