@@ -459,6 +459,12 @@ private slots:
         QVERIFY(fila.registro());  // the first one is in the queue
         for (int s : abandonados)
             resetar(s);
+        // Every abandoned command has left (one line each), not just the one queued now.
+        const auto linhasEscritas = [] {
+            QFile f(LogAutomacao::caminho());
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+        };
+        QTRY_COMPARE(linhasEscritas(), 20);
         QTRY_VERIFY(!fila.registro());
 
         ConsumidorTeste adaptador(fila, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
