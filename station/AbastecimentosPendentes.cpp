@@ -70,7 +70,7 @@ bool lerLinhas(Comando& c, F linha)
 
 const char* const Esquema =
     "create table if not exists PENDENTES (ID integer primary key autoincrement, DADOS blob not null, "
-    "TEXTO_BRUTO text not null, FORNECEDOR text not null default 'COMPANYTEC');"
+    "TEXTO_BRUTO text not null, FORNECEDOR text not null default 'COMPANYTEC', QUARENTENA_ID integer);"
     "create table if not exists QUARENTENA (ID integer primary key autoincrement, FORNECEDOR text not null, "
     "MOTIVO text not null, QUANDO text not null, DADOS blob not null, TEXTO_BRUTO text not null, "
     "VALORES text not null);"
@@ -161,6 +161,9 @@ QString AbastecimentosPendentes::criar()
         // Files of an earlier version hold only Companytec fuelings and no vendor column.
         if (!Comando(db_, "select FORNECEDOR from PENDENTES limit 0"))
             executar("alter table PENDENTES add column FORNECEDOR text not null default 'COMPANYTEC'");
+        // Nor the quarantine number of a fueling sent back; an older program ignores it.
+        if (!Comando(db_, "select QUARENTENA_ID from PENDENTES limit 0"))
+            executar("alter table PENDENTES add column QUARENTENA_ID integer");
     } catch (const Erro&) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -223,12 +226,12 @@ void AbastecimentosPendentes::remover(qint64 id)
 QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes(const QString& fornecedor)
 {
     abrir();
-    Comando c(db_, "select ID, DADOS, TEXTO_BRUTO, FORNECEDOR from PENDENTES where ?1 = '' or FORNECEDOR = ?1 "
-                   "order by ID");
+    Comando c(db_, "select ID, DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID from PENDENTES "
+                   "where ?1 = '' or FORNECEDOR = ?1 order by ID");
     QList<Pendente> r;
     c << fornecedor;
     if (!lerLinhas(c, [&r](const Comando& l) {
-            r.append({sqlite3_column_int64(*l, 0), l.texto(3), l.blob(1), l.texto(2)});
+            r.append({sqlite3_column_int64(*l, 0), l.texto(3), l.blob(1), l.texto(2), sqlite3_column_int64(*l, 4)});
         }))
         falhar(QStringLiteral("ser lido"));
     return r;
@@ -237,9 +240,11 @@ QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes(cons
 qint64 AbastecimentosPendentes::quarentenar(const Quarentenado& q)
 {
     abrir();
-    Comando c(db_, "insert into QUARENTENA (FORNECEDOR, MOTIVO, QUANDO, DADOS, TEXTO_BRUTO, VALORES) "
-                   "values (?, ?, ?, ?, ?, ?)");
-    if (!(c << q.fornecedor << q.motivo << agora() << q.dados << q.textoBruto << q.valores).executar())
+    // An old number taken meanwhile (this program never reuses one) gives way to a new one.
+    Comando c(db_, "insert into QUARENTENA (ID, FORNECEDOR, MOTIVO, QUANDO, DADOS, TEXTO_BRUTO, VALORES) "
+                   "values ((select ?1 where ?1 > 0 and not exists (select 1 from QUARENTENA where ID = ?1)), "
+                   "?, ?, ?, ?, ?, ?)");
+    if (!(c << q.id << q.fornecedor << q.motivo << agora() << q.dados << q.textoBruto << q.valores).executar())
         falhar(QStringLiteral("guardar o abastecimento em quarentena"));
     const qint64 id = sqlite3_last_insert_rowid(db_);
     gravarNoArquivo();
@@ -251,7 +256,7 @@ void AbastecimentosPendentes::quarentenarPendente(const Pendente& p, const QStri
     abrir();
     executar("begin immediate");
     try {
-        quarentenar({0, p.fornecedor, motivo, {}, p.textoBruto, valores, p.dados});
+        quarentenar({p.quarentena, p.fornecedor, motivo, {}, p.textoBruto, valores, p.dados});
         remover(p.id);
         if (sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
             falhar(QStringLiteral("guardar o abastecimento em quarentena"));
@@ -281,8 +286,8 @@ bool AbastecimentosPendentes::reenviar(qint64 id)
     executar("begin immediate");
     bool achado = false;
     try {
-        Comando mover(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) "
-                           "select DADOS, TEXTO_BRUTO, FORNECEDOR from QUARENTENA where ID=?");
+        Comando mover(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID) "
+                           "select DADOS, TEXTO_BRUTO, FORNECEDOR, ID from QUARENTENA where ID=?");
         if (!(mover << id).executar())
             falhar(QStringLiteral("devolver o abastecimento"));
         achado = sqlite3_changes(db_) > 0;

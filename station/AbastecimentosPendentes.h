@@ -22,6 +22,7 @@ public:
         QString fornecedor;   // COMPANYTEC, HIRO or VLTECH
         QByteArray dados;     // the adapter's own form of the fueling
         QString textoBruto;   // the concentrator's raw record, for log lines
+        qint64 quarentena = 0;  // the number it held in the quarantine before being sent back; 0 = none
     };
     struct Quarentenado {
         qint64 id = 0;
@@ -53,13 +54,14 @@ public:
     void remover(qint64 id);
     QList<Pendente> pendentes(const QString& fornecedor = {});   // oldest first; empty = every vendor
 
-    // The quarantine.
+    // The quarantine. A fueling with an 'id' (one sent back whose cause still holds)
+    // keeps that number while it is free, so the installer finds it where it was.
     qint64 quarentenar(const Quarentenado& q);
-    // Moves a spooled fueling into the quarantine in one step.
+    // Moves a spooled fueling into the quarantine in one step, under its old number if it had one.
     void quarentenarPendente(const Pendente& p, const QString& motivo, const QString& valores);
     QList<Quarentenado> quarentena();   // oldest first
-    // Sends a quarantined fueling back to the spool of its vendor; false when there is
-    // no such fueling.
+    // Sends a quarantined fueling back to the spool of its vendor, remembering its
+    // number; false when there is no such fueling.
     bool reenviar(qint64 id);
 
     // Stored fuelings the concentrator still holds, by vendor and raw text.

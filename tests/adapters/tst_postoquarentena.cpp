@@ -1,7 +1,8 @@
 // The quarantine end to end: the real program with a VLTech concentrator (vendor 4)
 // meets a fueling without a price anywhere, quarantines it once and stores the one
-// behind it; the installer lists it with brimo-quarentena, adds the nozzle to BICOS
-// and sends it back, and the running program stores it.
+// behind it; the installer lists it with brimo-quarentena and sends it back too early,
+// and it returns to the quarantine under the same number; then the installer adds the
+// nozzle to BICOS and sends it back again, and the running program stores it.
 #include <QJsonArray>
 
 #include "tests/suporte/ProgramaPosto.h"
@@ -52,9 +53,20 @@ private slots:
         QCOMPARE(log.filter(QStringLiteral("-Abastecimento em Quarentena: ")).size(), 1);
         QCOMPARE(p_.diarioSimulador().filter(QStringLiteral("VL_ApagaAbastMem canal=")).size(), 2);
 
+        // Sent back before the nozzle exists, it returns to the quarantine under the same number.
+        const QString id = lista.section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(brimoQuarentena({"--pasta", pasta, "--reenviar", id}).contains(QStringLiteral("devolvido")),
+                 qPrintable(id));
+        QTRY_COMPARE_WITH_TIMEOUT(linhasDoLog(p_.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")))
+                                      .filter(QStringLiteral("-Abastecimento em Quarentena: "))
+                                      .size(),
+                                  2, 20000);
+        const QString denovo = brimoQuarentena({"--pasta", pasta});
+        QVERIFY2(denovo.startsWith(id + QStringLiteral("  ")) && denovo.contains(QStringLiteral("canal 09")),
+                 qPrintable(denovo));
+
         p_.posto.executar(QStringLiteral("insert into BICOS (NRTANQUE, NRBICO, CODIGO, NRBICO_CONCENTRADOR, "
                                          "ID_CONTRIBUINTE) values ('01', '009', 1, '09', 1)"));
-        const QString id = lista.section(QLatin1Char(' '), 0, 0);
         QVERIFY2(brimoQuarentena({"--pasta", pasta, "--reenviar", id}).contains(QStringLiteral("devolvido")),
                  qPrintable(id));
         QTRY_COMPARE_WITH_TIMEOUT(linhas(QStringLiteral(" where REGISTRO=601")), 1.0, 20000);
