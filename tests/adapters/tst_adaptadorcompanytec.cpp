@@ -415,7 +415,9 @@ private slots:
         QCOMPARE(p.linhasGravadas(), 0);
         QCOMPARE(pendentes(), 2);
         const QStringList falhas = linhasDoLog().filter(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: "));
-        QCOMPARE(falhas.size(), 2);   // the first fueling in each cycle; the second waited behind it
+        // The first fueling, once for its cause though tried in each cycle; the second
+        // waited behind it.
+        QCOMPARE(falhas.size(), 1);
         QVERIFY2(falhas.constFirst().endsWith(QStringLiteral(" Registro: 1234 ST_FULL: CT02 0100000 16669 5999")),
                  qPrintable(falhas.constFirst()));
         QVERIFY(linhasMemo(p.memo1).contains(QStringLiteral("@- Abastecimento Guardado Para Gravação Posterior ")));
