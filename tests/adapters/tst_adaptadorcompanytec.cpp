@@ -240,16 +240,19 @@ private slots:
         QCOMPARE(statusBicosap(p).value(0), "ABASTEC");
     }
 
-    // A fueling of amount 0 is shown but, like none, neither stored nor written.
+    // A fueling of amount 0 and litres 0 is shown but, like none, neither stored nor
+    // written (with litres it is quarantined: tst_quarentena).
     void valorZero()
     {
-        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento({{"valor", 0}})}}});
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento({{"valor", 0}, {"litros", 0}})}}});
         Posto p;
         p.adaptador.ProcessarCompanyTec();
         QCOMPARE(linhasMemo(p.memo1).size(), 8);
         QCOMPARE(linhasMemo(p.memo1).value(2), "R$: 0,00");
         QCOMPARE(p.linhasGravadas(), 0);
         QVERIFY(!QFile::exists(LogAutomacao::caminho()));
+        QCOMPARE(pendentes(), 0);
+        QVERIFY(AbastecimentosPendentes().quarentena().isEmpty());
     }
 
     // A failing library read: the reading guard's line, then the closing log step's.
