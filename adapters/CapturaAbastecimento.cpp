@@ -40,9 +40,19 @@ CapturaAbastecimento::Tentativa CapturaAbastecimento::gravar(const std::function
     } catch (const AbastecimentoIrrecuperavel& e) {
         t.resultado.erro = t.resultado.irrecuperavel = e.mensagem();
         return t;
+    } catch (const std::exception& e) {
+        t.resultado.erro = mensagemDe(e);
+        return t;
     }
     t.registro = QStringLiteral(" Registro: ") + QString::number(a.registro);
-    t.resultado = GravarAbastecimento(dm_, memo1_, a, perfil);
+    try {
+        t.resultado = GravarAbastecimento(dm_, memo1_, a, perfil);
+    } catch (const std::exception& e) {
+        // A lookup the database refused (Hiro, VLTech): the fueling waits, as when the
+        // insert fails, unless its own values can never be stored.
+        t.resultado.erro = mensagemDe(e);
+        t.resultado.irrecuperavel = motivoIrrecuperavel(a);
+    }
     return t;
 }
 
@@ -74,12 +84,7 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendentes(const Perfi
 CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendente(const AbastecimentosPendentes::Pendente& p,
                                                                    const PerfilAdaptador& perfil)
 {
-    Tentativa t;
-    try {
-        t = gravar(p.dados, perfil);
-    } catch (const std::exception& e) {
-        t.resultado.erro = mensagemDe(e);
-    }
+    const Tentativa t = gravar(p.dados, perfil);
     const ResultadoGravacao& r = t.resultado;
     if (!r.irrecuperavel.isEmpty()) {
         try {
@@ -103,26 +108,25 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendente(const Abaste
                                 + p.textoBruto);
         return Desfecho::Retido;
     }
+    motivoPendente_.normalizou();
     return Desfecho::Tratado;
 }
 
 void CapturaAbastecimento::registrarPendente(const Tentativa& t, const QString& textoBruto)
 {
-    LogAutomacao::adicionar(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: ") + t.resultado.erro + t.registro
-                            + QStringLiteral(" ST_FULL: ") + textoBruto);
+    // The same fueling refused for the same cause is retried every cycle: one line.
+    motivoPendente_.falhou(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: ") + t.resultado.erro
+                           + t.registro + QStringLiteral(" ST_FULL: ") + textoBruto);
 }
 
 CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarDireto(const QByteArray& dados, const QString& textoBruto,
                                                                  const PerfilAdaptador& perfil)
 {
-    Tentativa t;
-    try {
-        t = gravar(dados, perfil);
-    } catch (const std::exception& e) {
-        t.resultado.erro = mensagemDe(e);
-    }
-    if (t.resultado.resolvido())
+    const Tentativa t = gravar(dados, perfil);
+    if (t.resultado.resolvido()) {
+        motivoPendente_.normalizou();
         return Desfecho::Tratado;
+    }
     registrarPendente(t, textoBruto);
     return Desfecho::Retido;
 }
@@ -166,8 +170,15 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarRetido(const QByteArr
     };
     const Tentativa t = valores ? gravar(valores, perfil) : gravar(dados, perfil);
     const QString& motivo = t.resultado.irrecuperavel;
-    if (motivo.isEmpty())
-        return t.resultado.resolvido() ? Desfecho::Tratado : Desfecho::Retido;
+    if (motivo.isEmpty()) {
+        if (t.resultado.resolvido()) {
+            motivoPendente_.normalizou();
+            return Desfecho::Tratado;
+        }
+        // Left in the concentrator, which offers it again next cycle.
+        registrarPendente(t, textoBruto);
+        return Desfecho::Retido;
+    }
     try {
         arquivo_.quarentenar({0, fornecedor_, motivo, {}, textoBruto, descrever(dados), dados});
     } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/MotivoFalha.h"
 #include "station/Abastecimento.h"
 #include "station/AbastecimentosPendentes.h"
 
@@ -62,11 +63,13 @@ private:
     Tentativa gravar(const std::function<AbastecimentoLido()>& valores, const PerfilAdaptador& perfil);
     Tentativa gravar(const QByteArray& dados, const PerfilAdaptador& perfil);
     void registrarQuarentena(const QString& motivo, const QString& textoBruto);
-    static void registrarPendente(const Tentativa& t, const QString& textoBruto);
+    // The "Fica Pendente" line of a fueling the database refused, once per fueling and cause.
+    void registrarPendente(const Tentativa& t, const QString& textoBruto);
 
     QString fornecedor_;
     Tdm& dm_;
     LogTela& memo1_;
     Conversor conversor_;
     AbastecimentosPendentes arquivo_;
+    MotivoFalha motivoPendente_{QString()};
 };

@@ -76,6 +76,10 @@ AbastecimentoLido converter(const QByteArray& dados)
     } catch (const std::exception& x) {
         throw AbastecimentoIrrecuperavel(mensagemDe(x));
     }
+    // Litres left the pump but the amount reads 0: no row can hold it as read.
+    if (a.total_dinheiro == 0)
+        throw AbastecimentoIrrecuperavel(QStringLiteral("Valor zerado com ") + Regional::numeroGeral(a.total_litros)
+                                         + QStringLiteral(" litros"));
     return paraGravar(a, cartao);
 }
 
@@ -179,7 +183,8 @@ bool AdaptadorCompanytec::lerAbastecimento()
         if (lido.Canal == SemCanal)
             return false;
     }
-    const bool comValor = lido.total_dinheiro != 0;   // amount 0: no fueling to store
+    // Amount and litres 0: no fueling. Amount 0 with litres is kept, and quarantined.
+    const bool comValor = lido.total_dinheiro != 0 || lido.total_litros != 0;
     try {
         if (comValor)
             g.id = captura_.arquivo().guardar(Fornecedor, lido.guardado(cartao), lido.st_full);

@@ -26,7 +26,7 @@ private:
     bool acertarRelogio() override { return dll_.C_SetClock("AUTO") != 0; }
     PerfilAdaptador perfil() override { return PerfisAdaptador::companytec(); }
     bool guardarLidos() override { return guardarNaMemoria(); }
-    // Reads at most one fueling into lido_ (false: none with an amount), keeps it in the
+    // Reads at most one fueling into lido_ (false: none, or amount and litres 0), keeps it in the
     // spool at once, and shows it on Memo1 with its validated date. Raises, reading
     // nothing, when the spool file is unusable.
     bool lerAbastecimento() override;

@@ -240,16 +240,19 @@ private slots:
         QCOMPARE(statusBicosap(p).value(0), "ABASTEC");
     }
 
-    // A fueling of amount 0 is shown but, like none, neither stored nor written.
+    // A fueling of amount 0 and litres 0 is shown but, like none, neither stored nor
+    // written (with litres it is quarantined: tst_quarentena).
     void valorZero()
     {
-        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento({{"valor", 0}})}}});
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimento({{"valor", 0}, {"litros", 0}})}}});
         Posto p;
         p.adaptador.ProcessarCompanyTec();
         QCOMPARE(linhasMemo(p.memo1).size(), 8);
         QCOMPARE(linhasMemo(p.memo1).value(2), "R$: 0,00");
         QCOMPARE(p.linhasGravadas(), 0);
         QVERIFY(!QFile::exists(LogAutomacao::caminho()));
+        QCOMPARE(pendentes(), 0);
+        QVERIFY(AbastecimentosPendentes().quarentena().isEmpty());
     }
 
     // A failing library read: the reading guard's line, then the closing log step's.
@@ -415,7 +418,9 @@ private slots:
         QCOMPARE(p.linhasGravadas(), 0);
         QCOMPARE(pendentes(), 2);
         const QStringList falhas = linhasDoLog().filter(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: "));
-        QCOMPARE(falhas.size(), 2);   // the first fueling in each cycle; the second waited behind it
+        // The first fueling, once for its cause though tried in each cycle; the second
+        // waited behind it.
+        QCOMPARE(falhas.size(), 1);
         QVERIFY2(falhas.constFirst().endsWith(QStringLiteral(" Registro: 1234 ST_FULL: CT02 0100000 16669 5999")),
                  qPrintable(falhas.constFirst()));
         QVERIFY(linhasMemo(p.memo1).contains(QStringLiteral("@- Abastecimento Guardado Para Gravação Posterior ")));

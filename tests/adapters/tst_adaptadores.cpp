@@ -8,8 +8,38 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include "CenarioSimulador.h"
 #include "PostoAdaptador.h"
+
+namespace {
+
+// Another program holding the station database's write lock: reads go on, every write
+// waits out the busy time-out and is refused.
+class TravaEscrita {
+public:
+    explicit TravaEscrita(const QString& arquivo)
+    {
+        if (sqlite3_open(arquivo.toUtf8().constData(), &db_) != SQLITE_OK
+            || sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("trava de escrita não obtida: %s", sqlite3_errmsg(db_));
+    }
+    ~TravaEscrita() { soltar(); }
+    void soltar()
+    {
+        if (db_)
+            sqlite3_close_v2(db_);   // the open transaction is rolled back
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+const QString FicaPendente = QString::fromUtf8("-Abastecimento Não Gravado, Fica Pendente: ");
+
+}  // namespace
 
 class TstAdaptadores : public QObject {
     Q_OBJECT
@@ -21,6 +51,31 @@ class TstAdaptadores : public QObject {
     {
         return cenario_.diario().filter(QRegularExpression(QStringLiteral("^(SetPrice|AlteraPrecoNivel|SetPrecoBico|"
                                                                           "SetPrecoBicoNivel|VL_MudarPrecoBomba)\\b")));
+    }
+
+    // The fueling each vendor's stand-in offers, and its register number.
+    static void fornecedores()
+    {
+        QTest::addColumn<QString>("fornecedor");
+        QTest::addColumn<int>("registro");
+        QTest::newRow("Companytec") << "COMPANYTEC" << 1234;
+        QTest::newRow("Hiro") << "HIRO" << 1234;
+        QTest::newRow("VLTech") << "VLTECH" << 123;
+    }
+    // The row's vendor with its fueling waiting, the link open.
+    std::unique_ptr<Estacao> estacaoComAbastecimento()
+    {
+        QFETCH(QString, fornecedor);
+        cenario_.usar({{"abastecimentos", QJsonArray{abastecimentoBom(fornecedor)}}});
+        auto p = novaEstacao(fornecedor);
+        p->abrir();
+        return p;
+    }
+    // The row's fueling kept for 'causa'.
+    static bool ficaPendente(const QString& linha, const QString& causa)
+    {
+        QFETCH(int, registro);
+        return linha.startsWith(FicaPendente + causa) && linha.contains(QStringLiteral(" Registro: %1 ST_FULL: ").arg(registro));
     }
 
 private slots:
@@ -129,6 +184,46 @@ private slots:
         QVERIFY(p->fila.retirar(p->registro().identidade));
         QCOMPARE(chamadasDePreco(), QStringList{});
         QCOMPARE(p->linhasGravadas(), 1);
+    }
+
+    // The station database refuses the write (another program holds its lock): the
+    // fueling waits, and LogAutomacao.txt says why, the same line for every vendor. Once
+    // the lock is gone it is stored, and nothing more is written.
+    void bancoTravado_data() { fornecedores(); }
+    void bancoTravado()
+    {
+        const auto p = estacaoComAbastecimento();
+        TravaEscrita trava(p->banco.pasta.filePath(QStringLiteral("posto.db")));
+        p->ciclo();
+        QCOMPARE(p->linhasGravadas(), 0);
+        const QStringList log = linhasDoLog();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(ficaPendente(log.first(), QStringLiteral("database is locked")), qPrintable(log.first()));
+
+        trava.soltar();
+        p->ciclo();
+        QCOMPARE(p->linhasGravadas(), 1);
+        QCOMPARE(linhasDoLog(), log);
+    }
+
+    // With the database away cycle after cycle, the fueling waits with one line for its
+    // cause, not one per cycle; it is stored when the database is back.
+    void bancoForaDoAr_data() { fornecedores(); }
+    void bancoForaDoAr()
+    {
+        const auto p = estacaoComAbastecimento();
+        p->dm.Conexao.desconectar();
+        for (int i = 0; i < 4; ++i)
+            p->ciclo();
+        const QStringList pendente = linhasDoLog().filter(FicaPendente);
+        QCOMPARE(pendente.size(), 1);
+        QVERIFY2(ficaPendente(pendente.first(), QString::fromUtf8("Conexão com o banco de dados não está aberta")),
+                 qPrintable(pendente.first()));
+
+        p->dm.Conexao.conectar();
+        p->ciclo();
+        QCOMPARE(p->linhasGravadas(), 1);
+        QCOMPARE(linhasDoLog().filter(FicaPendente), pendente);
     }
 
     // A totalizer read that raises answers the value reached (-1) and the message.

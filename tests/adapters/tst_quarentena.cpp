@@ -96,6 +96,9 @@ private slots:
         QTest::newRow("data ilegível") << ::companytec({{"data", "31/02/2024"}, {"registro", 1}}) << "não é uma data válida";
         QTest::newRow("preço zero") << ::companytec({{"precoUnitario", 0}, {"registro", 2}})
                                     << "Preço unitário não é maior que zero";
+        // Read, so gone from the concentrator: the litres must not vanish.
+        QTest::newRow("valor zero com litros") << ::companytec({{"valor", 0}, {"litros", 12.345}, {"registro", 3}})
+                                               << "Valor zerado com 12,345 litros";
     }
     void companytec()
     {
