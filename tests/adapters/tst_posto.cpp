@@ -266,10 +266,12 @@ private slots:
     void vltechApagados()
     {
         ProgramaPosto& p = programa(VLTech);
-        QCOMPARE(p.diarioSimulador().filter(QStringLiteral("VL_ApagaAbastMem")),
-                 (QStringList{"VL_ApagaAbastMem canal=02 registro=501 resultado=0",
-                              "VL_ApagaAbastMem canal=03 registro=502 resultado=0",
-                              "VL_ApagaAbastMem canal=02 registro=501 resultado=0"}));
+        // The last deletion follows the duplicate's line the test waited for.
+        QTRY_COMPARE_WITH_TIMEOUT(p.diarioSimulador().filter(QStringLiteral("VL_ApagaAbastMem")),
+                                  (QStringList{"VL_ApagaAbastMem canal=02 registro=501 resultado=0",
+                                               "VL_ApagaAbastMem canal=03 registro=502 resultado=0",
+                                               "VL_ApagaAbastMem canal=02 registro=501 resultado=0"}),
+                                  30000);
         const QStringList log = linhasDoLog(p.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
         QVERIFY(log.contains(QStringLiteral(" - Corrigir Valor - String:") + stringCorrigidoVLTech));
         QVERIFY(!log.filter(QString::fromUtf8(" - Abastecimento Inválido Apagado - String:0103502")).isEmpty());
