@@ -23,24 +23,43 @@ BicoPreco buscarBico(Tdm& dm, const RegistroComando& registro)
     return {bico.campoInteiro(QStringLiteral("CODIGO")), bico.campoTexto(QStringLiteral("TABELA_PRECO")).trimmed()};
 }
 
-void atualizar(Tdm& dm, const RegistroComando& registro)
+// Where the nozzle's price lives: its price table's row or, without one, its product's
+// sale price.
+struct Destino {
+    QString tabela;
+    QString coluna;
+    QString filtro;
+    QString nome;   // for the log: the table, and which price table
+};
+
+// Sets sqltemp to 'modelo' (%1 the price column, %2 the table, %3 the row filter) over
+// the nozzle's price, the row's keys bound. Under the database lock.
+Destino preparar(Tdm& dm, const RegistroComando& registro, const QString& modelo)
 {
-    auto lk = dm.travar();
     const BicoPreco b = buscarBico(dm, registro);
+    Destino d;
     Consulta& q = dm.sqltemp;
     q.fechar();
     if (!b.tabela.isEmpty()) {
-        q.definirSql(QStringLiteral("update TABELA_PRECO_PROD set valor=:valor where id_produto=:id_produto"
-                                    " and id_tabela=:id_tabela"));
-        q.real(QStringLiteral("valor"), registro.PRECO);
+        d = {QStringLiteral("TABELA_PRECO_PROD"), QStringLiteral("valor"),
+             QStringLiteral("id_produto=:id_produto and id_tabela=:id_tabela"), QStringLiteral("TABELA_PRECO_PROD ") + b.tabela};
+        q.definirSql(modelo.arg(d.coluna, d.tabela, d.filtro));
         q.inteiro(QStringLiteral("id_produto"), b.produto);
         q.texto(QStringLiteral("id_tabela"), b.tabela);
     } else {
-        q.definirSql(QStringLiteral("update produtos set valor_venda=:valor_venda where id=:id"));
-        q.real(QStringLiteral("valor_venda"), registro.PRECO);
+        d = {QStringLiteral("produtos"), QStringLiteral("valor_venda"), QStringLiteral("id=:id"), QStringLiteral("produtos")};
+        q.definirSql(modelo.arg(d.coluna, d.tabela, d.filtro));
         q.inteiro(QStringLiteral("id"), b.produto);
     }
-    q.executar();
+    return d;
+}
+
+void atualizar(Tdm& dm, const RegistroComando& registro)
+{
+    auto lk = dm.travar();
+    const Destino d = preparar(dm, registro, QStringLiteral("update %2 set %1=:%1 where %3"));
+    dm.sqltemp.real(d.coluna, registro.PRECO);
+    dm.sqltemp.executar();
 }
 
 // The price the station's table still holds for that nozzle, as text; the database
@@ -49,22 +68,9 @@ QString precoMantido(Tdm& dm, const RegistroComando& registro)
 {
     try {
         auto lk = dm.travar();
-        const BicoPreco b = buscarBico(dm, registro);
-        Consulta& q = dm.sqltemp;
-        q.fechar();
-        if (!b.tabela.isEmpty()) {
-            q.definirSql(QStringLiteral("select valor as v from TABELA_PRECO_PROD where id_produto=:id_produto"
-                                        " and id_tabela=:id_tabela"));
-            q.inteiro(QStringLiteral("id_produto"), b.produto);
-            q.texto(QStringLiteral("id_tabela"), b.tabela);
-        } else {
-            q.definirSql(QStringLiteral("select valor_venda as v from produtos where id=:id"));
-            q.inteiro(QStringLiteral("id"), b.produto);
-        }
-        q.abrir();
-        const QString onde = b.tabela.isEmpty() ? QStringLiteral("produtos")
-                                                : QStringLiteral("TABELA_PRECO_PROD %1").arg(b.tabela);
-        return QStringLiteral("%1 (%2)").arg(Regional::numeroGeral(q.campoReal(QStringLiteral("v"))), onde);
+        const Destino d = preparar(dm, registro, QStringLiteral("select %1 as v from %2 where %3"));
+        dm.sqltemp.abrir();
+        return QStringLiteral("%1 (%2)").arg(Regional::numeroGeral(dm.sqltemp.campoReal(QStringLiteral("v"))), d.nome);
     } catch (const std::exception& x) {
         return QStringLiteral("desconhecido (%1)").arg(mensagemDe(x));
     }
