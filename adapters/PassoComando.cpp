@@ -20,11 +20,17 @@ void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor,
             try {
                 escriturar(*r);
             } catch (const std::exception&) {
-                fila.concluir(*r, [](RegistroComando& c) { c.RETORNO = PrecoSemEscrituracao; });
+                fila.concluir(*r, [](RegistroComando& c) {
+                    c.RETORNO = PrecoSemEscrituracao;
+                    c.aceito = true;
+                });
                 throw;
             }
         }
-        fila.concluir(*r, [&](RegistroComando& c) { c.RETORNO = res.RETORNO; });
+        fila.concluir(*r, [&](RegistroComando& c) {
+            c.RETORNO = res.RETORNO;
+            c.aceito = res.aceito;
+        });
     } else if (COMANDO == QLatin1String("1") || COMANDO == QLatin1String("2")) {
         const QString RETORNO = vendedor.alterarPrecoNivel(*r, COMANDO.toInt());
         fila.concluir(*r, [&](RegistroComando& c) { c.RETORNO = RETORNO; });

@@ -18,6 +18,7 @@ struct RegistroComando {
     QString RETORNO;        // 500: the adapter's result text
     QString TABELA_PRECO;   // 10: the nozzle's price table (empty = product price)
     QString NRBICO;         // 10: the nozzle as the station numbers it
+    bool aceito = false;    // P, set with the result: the concentrator took the price
     quint64 identidade = 0; // set by postar: which posting this record is
     QDateTime postado;      // set by postar: when
 };
@@ -43,9 +44,10 @@ public:
     // The processed record of that posting, taken out of the queue; nothing while it is
     // not processed or when the queue holds another posting.
     std::optional<RegistroComando> tomarResultado(quint64 identidade);
-    // Withdraws that posting while it is unprocessed and, unless 'mesmoTomado', no cycle
-    // has taken it yet; true when withdrawn. A cycle's late result then lands nowhere.
-    bool retirar(quint64 identidade, bool mesmoTomado = false);
+    // Withdraws that posting while no cycle has taken it yet; true when withdrawn. A
+    // command a cycle took is never withdrawn: what the concentrator did is only known
+    // from its result.
+    bool retirar(quint64 identidade);
     // Called, on the adapter's thread and without the queue lock, after each concluir
     // that completed a record. Empty to stop.
     void aoConcluir(std::function<void()> aviso);
@@ -53,14 +55,21 @@ public:
     // without the queue lock (the status page's history). Empty to stop.
     void observarConclusao(std::function<void(const RegistroComando&)> observador);
 
+    // One LogAutomacao.txt line with what the concentrator holds after a command whose
+    // result has no client to go to.
+    static void registrarSemCliente(const RegistroComando& concluido, const QString& motivo);
+
     // --- both ---
     std::optional<RegistroComando> registro() const;  // the record as it stands
+    // Empties the queue. A command a cycle took still gets its result logged when it
+    // comes (registrarSemCliente).
     void esvaziar();
 
 private:
     mutable std::mutex trava_;
     std::optional<RegistroComando> registro_;
     bool tomado_ = false;  // pendente handed the record to a cycle
+    quint64 emCiclo_ = 0;  // identity of the record a cycle took and has not completed
     quint64 ultima_ = 0;
     std::mutex travaAviso_;  // held while the notice runs, so clearing it waits for it
     std::function<void()> aviso_;

@@ -7,5 +7,6 @@ class Tdm;
 // queue record (read as an integer, looked up as "000") gets the new PRECO in its
 // price table (TABELA_PRECO_PROD) or, without one, as its product's sale price.
 // Takes the database lock; raises Erro (a NRBICO that is not a number, a database
-// error), and the caller leaves the command unprocessed.
+// error) after one LogAutomacao.txt line naming the nozzle, the new price, the price
+// the table keeps and the cause.
 void AtualizarPrecoProduto(Tdm& dm, const RegistroComando& registro);

@@ -79,6 +79,9 @@ struct Conexao {
     QByteArray entrada;
     QByteArray saida;
     Relogio::time_point aceita;
+    Relogio::time_point prazo;   // its line complete plus the command's lifetime
+    bool semEnvio = false;       // the client closed its sending side
+    bool comResultado = false;   // 'comando' is a result a cycle produced
     Fase fase = Fase::Lendo;
     std::list<quint64>::iterator ociosa;  // its place among the idle, while Lendo
     RegistroComando comando;
@@ -153,10 +156,16 @@ public:
         varredura_.reset();
         retomada_.reset();
         vida_.reset();
+        if (postagem_ != 0) {
+            // Completed, not yet answered: its client is closed without the reply.
+            if (const auto feito = fila_.tomarResultado(postagem_))
+                FilaComandos::registrarSemCliente(*feito, QStringLiteral("o serviço de comandos foi parado"));
+        }
         while (!conexoes_.empty())
             fechar(conexoes_.begin()->first);
         espera_.clear();
         postagem_ = 0;
+        vencido_ = false;
         dono_ = 0;
         fila_.esvaziar();
     }
@@ -228,6 +237,7 @@ private:
                 // Only the sending side may be closed: a command already read still runs
                 // and its reply is still written.
                 c->leitura.reset();
+                c->semEnvio = true;
                 if (c->fase == Fase::Lendo)
                     fechar(n);
                 return;
@@ -249,6 +259,7 @@ private:
     {
         ociosas_.erase(c.ociosa);
         c.fase = Fase::Respondendo;
+        c.prazo = Relogio::now() + std::chrono::seconds(limites_.tempoVidaSegundos);
         c.entrada.clear();
         if (linha.endsWith('\r'))
             linha.chop(1);
@@ -371,19 +382,44 @@ private:
     }
 
     // One command in the queue at a time; the next waits until its reply is taken.
+    // A command whose lifetime ran out while it waited in line is refused instead.
     void despachar()
     {
         while (postagem_ == 0 && !espera_.empty()) {
             const quint64 n = espera_.front();
             espera_.pop_front();
-            if (Conexao* c = achar(n)) {
-                c->fase = Fase::EmExecucao;
-                dono_ = n;
-                postado_ = c->comando;
-                postagem_ = fila_.postar(c->comando);
-                vida_->start(std::chrono::seconds(limites_.tempoVidaSegundos));
+            Conexao* c = achar(n);
+            if (!c)
+                continue;
+            if (Relogio::now() >= c->prazo) {
+                esgotado(n, *c);
+                continue;
             }
+            c->fase = Fase::EmExecucao;
+            dono_ = n;
+            postagem_ = fila_.postar(c->comando);
         }
+        armarVida();
+    }
+
+    // The lifetime timer, for the earliest deadline of a command not yet taken.
+    void armarVida()
+    {
+        std::optional<Relogio::time_point> proximo;
+        const auto considerar = [&](quint64 n) {
+            if (const Conexao* c = achar(n); c && (!proximo || c->prazo < *proximo))
+                proximo = c->prazo;
+        };
+        for (const quint64 n : espera_)
+            considerar(n);
+        if (postagem_ != 0 && dono_ != 0 && !vencido_)
+            considerar(dono_);
+        if (!proximo) {
+            vida_->stop();
+            return;
+        }
+        const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(*proximo - Relogio::now());
+        vida_->start(std::max(falta, std::chrono::milliseconds(0)) + 1ms);
     }
 
     void verificarFila()
@@ -397,12 +433,26 @@ private:
                 return;  // still pending
             // Someone else emptied the queue: this command has no result coming.
             postagem_ = 0;
+            vencido_ = false;
             fechar(std::exchange(dono_, 0));
             despachar();
             return;
         }
         postagem_ = 0;
-        if (Conexao* c = achar(dono_)) {
+        vencido_ = false;
+        Conexao* c = achar(dono_);
+        if (c && !sondar(*c)) {
+            fechar(dono_);
+            c = nullptr;
+        }
+        if (!c || c->semEnvio)
+            // The reply is still written to a client that only closed its sending side;
+            // one that has gone for good would never see it.
+            FilaComandos::registrarSemCliente(*feito, c ? QStringLiteral("o cliente encerrou a conexão")
+                                                       : QStringLiteral("o cliente desconectou"));
+        if (c) {
+            c->comando = *feito;
+            c->comResultado = !c->semEnvio;
             c->saida = paraAscii(feito->COMANDO == QLatin1String("E") ? Regional::numeroGeral(feito->ENCERRANTE)
                                                                        : feito->RETORNO)
                        + "\r\n";
@@ -412,7 +462,25 @@ private:
         despachar();
     }
 
-    // A reset or failed connection: its command leaves the queue unless a cycle took it.
+    // Whether the client is still there (false after a reset); notes a closed sending
+    // side. What it sent beyond its line is read away.
+    static bool sondar(Conexao& c)
+    {
+        char bloco[4096];
+        for (int vez = 0; vez < 8 && !c.semEnvio; ++vez) {
+            Situacao s;
+            SoqueteNativo::receber(c.d, bloco, sizeof bloco, s);
+            if (s == Situacao::Falha)
+                return false;
+            if (s == Situacao::Bloquearia)
+                break;
+            c.semEnvio = s == Situacao::Fim;
+        }
+        return true;
+    }
+
+    // A reset or failed connection: its command leaves the queue unless a cycle took it;
+    // then its result is logged when it comes.
     void abandonar(quint64 n)
     {
         Conexao* c = achar(n);
@@ -424,8 +492,12 @@ private:
             dono_ = 0;
             if (fila_.retirar(postagem_)) {
                 postagem_ = 0;
+                vencido_ = false;
                 retirado = true;
             }
+        } else if (c->fase == Fase::Respondendo && c->comResultado) {
+            FilaComandos::registrarSemCliente(c->comando, QStringLiteral("o cliente desconectou"));
+            c->comResultado = false;
         }
         if (retirado)
             registrarRetirada(c->comando, QStringLiteral("o cliente desconectou antes da execução"));
@@ -433,23 +505,43 @@ private:
         despachar();
     }
 
-    // The command in the queue, not completed within its lifetime, leaves it even when a
-    // cycle took it, so that the commands behind it run.
+    // Commands still waiting in line past their lifetime (counted from their arrival)
+    // are withdrawn. The one in the queue goes only while no cycle has taken it: a taken
+    // command has possibly reached the concentrator, so its client gets its real result,
+    // which the vendor calls' own limits bound.
     void expirar()
     {
-        if (postagem_ == 0)
-            return;
-        if (!fila_.retirar(postagem_, true)) {
-            verificarFila();  // completed meanwhile
-            return;
+        const auto agora = Relogio::now();
+        for (auto it = espera_.begin(); it != espera_.end();) {
+            Conexao* c = achar(*it);
+            if (c && agora >= c->prazo) {
+                const quint64 n = *it;
+                it = espera_.erase(it);
+                esgotado(n, *c);
+            } else {
+                ++it;
+            }
         }
-        postagem_ = 0;
-        const QString prazo = QString::number(limites_.tempoVidaSegundos);
-        registrarRetirada(postado_, QStringLiteral("não concluído em %1 s").arg(prazo));
-        const quint64 n = std::exchange(dono_, 0);
-        if (Conexao* c = achar(n))
-            recusar(n, *c, QStringLiteral("Tempo esgotado: comando %1 nao concluido em %2 s").arg(postado_.COMANDO, prazo));
+        if (postagem_ != 0 && dono_ != 0 && !vencido_) {
+            Conexao* c = achar(dono_);
+            if (c && agora >= c->prazo) {
+                if (fila_.retirar(postagem_)) {
+                    postagem_ = 0;
+                    esgotado(std::exchange(dono_, 0), *c);
+                } else {
+                    vencido_ = true;  // taken: it runs to its end
+                }
+            }
+        }
+        verificarFila();  // completed meanwhile
         despachar();
+    }
+
+    void esgotado(quint64 n, Conexao& c)
+    {
+        const QString prazo = QString::number(limites_.tempoVidaSegundos);
+        registrarRetirada(c.comando, QStringLiteral("não concluído em %1 s").arg(prazo));
+        recusar(n, c, QStringLiteral("Tempo esgotado: comando %1 nao concluido em %2 s").arg(c.comando.COMANDO, prazo));
     }
 
     static void registrarRetirada(const RegistroComando& r, const QString& motivo)
@@ -479,8 +571,11 @@ private:
                 }
                 return;
             }
-            if (s == Situacao::Falha)
+            if (s == Situacao::Falha) {
+                if (c->comResultado)
+                    FilaComandos::registrarSemCliente(c->comando, QStringLiteral("o cliente desconectou"));
                 break;
+            }
             c->saida.remove(0, k);
         }
         fechar(n);
@@ -526,14 +621,14 @@ private:
     std::unique_ptr<QSocketNotifier> aceite_;
     std::unique_ptr<QTimer> varredura_;
     std::unique_ptr<QTimer> retomada_;
-    std::unique_ptr<QTimer> vida_;  // the lifetime of the command in the queue
+    std::unique_ptr<QTimer> vida_;  // the earliest lifetime of a command not yet taken
     quint64 ultima_ = 0;
     std::unordered_map<quint64, std::unique_ptr<Conexao>> conexoes_;
     std::list<quint64> ociosas_;  // connections without a complete line, oldest first
     std::deque<quint64> espera_;  // connections whose command waits for the queue
     quint64 postagem_ = 0;        // identity of the command in the queue, 0 = none
     quint64 dono_ = 0;            // the connection waiting for it, 0 = nobody any more
-    RegistroComando postado_;     // what was posted
+    bool vencido_ = false;        // its lifetime ran out after a cycle took it
 };
 
 ServidorComandos::ServidorComandos(Tdm& dm, FilaComandos& fila, QObject* parent)

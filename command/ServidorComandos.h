@@ -13,7 +13,7 @@ struct LimitesComandos {
     int maximoConexoes = 100;      // MAXIMO_CONEXOES_COMANDO: open connections at once
     int tempoLinhaSegundos = 30;   // TEMPO_LINHA_COMANDO: to send a complete line
     double precoMaximo = 99.999;   // PRECO_MAXIMO: highest unit price a command may set
-    int tempoVidaSegundos = 60;    // TEMPO_VIDA_COMANDO: for a queued command to be completed
+    int tempoVidaSegundos = 60;    // TEMPO_VIDA_COMANDO: from a command's arrival until a cycle takes it
     int concentrador = 0;          // CONCENTRADOR: the vendor index, for what it can carry out
 
     static LimitesComandos ler();
@@ -25,7 +25,9 @@ struct LimitesComandos {
 // a complete price command line gets a worker, for its nozzle lookup. Commands reach
 // the queue one at a time, in the order their lines were complete. A command the
 // configured concentrator cannot carry out, or a price it would not get as a price, is
-// refused at once; one not completed within its lifetime leaves the queue.
+// refused at once; one no cycle has taken within its lifetime (counted from its line's
+// arrival) is withdrawn. A command a cycle took always gets its real result: to its
+// client, or to LogAutomacao.txt when the client has gone.
 class ServidorComandos : public QObject {
     Q_OBJECT
 public:

@@ -375,18 +375,10 @@ private slots:
         QCOMPARE(recebidos.size(), size_t(resposta.startsWith("Comando recusado") ? 0 : 1));
     }
 
-    // A command not completed within its lifetime leaves the queue with a time-out reply
-    // and one log line, whether a cycle never took it or took it and never finished; the
-    // command behind it runs, and a late result of the withdrawn one lands nowhere.
-    void vidaDoComando_data()
-    {
-        QTest::addColumn<bool>("tomado");
-        QTest::newRow("nenhum ciclo o tomou") << false;
-        QTest::newRow("o ciclo nao o concluiu") << true;
-    }
+    // A command no cycle took leaves the queue at the end of its lifetime with a time-out
+    // reply and one log line; the command behind it runs.
     void vidaDoComando()
     {
-        QFETCH(bool, tomado);
         QFile::remove(LogAutomacao::caminho());
         ServidorComandos outro(dm, fila);
         ativarCom(outro, {{QStringLiteral("TEMPO_VIDA_COMANDO"), 2}});
@@ -399,19 +391,86 @@ private slots:
             clientes.back()->start();
             QTRY_VERIFY(fila.registro());  // the first one is queued before the second is sent
         }
-        std::optional<RegistroComando> antigo;
-        if (tomado)
-            antigo = fila.pendente();
         QVERIFY(clientes[0]->wait());
         QCOMPARE(respostas[0].dados, QByteArray("Tempo esgotado: comando E nao concluido em 2 s\r\n"));
         QTRY_COMPARE(fila.registro()->BICO, QStringLiteral("2"));
-        if (antigo)
-            fila.concluir(*antigo, [](RegistroComando& r) { r.ENCERRANTE = 111; });
         ConsumidorTeste adaptador(fila, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
         QVERIFY(clientes[1]->wait());
         QCOMPARE(respostas[1].dados, QByteArray("2\r\n"));
-        QCOMPARE(adaptador.recebidos().size(), size_t(1));  // no cycle runs the withdrawn one later
+        QCOMPARE(adaptador.recebidos().size(), size_t(1));
         QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8(" - Comando E do bico 1 retirado da fila: não concluído em 2 s")});
+    }
+
+    // A command a cycle took is never withdrawn: its client gets the real result however
+    // late it comes. The lifetime counts from a command's arrival, so the one waiting in
+    // line behind it times out meanwhile.
+    void comandoTomadoNuncaRetirado()
+    {
+        QFile::remove(LogAutomacao::caminho());
+        ServidorComandos outro(dm, fila);
+        ativarCom(outro, {{QStringLiteral("TEMPO_VIDA_COMANDO"), 1}});
+        Resposta tomado, naFila;
+        std::unique_ptr<QThread> primeiro(
+            QThread::create([&] { tomado = enviarLinha(outro.porta(), "|P|1|5,899|3|\n"); }));
+        primeiro->start();
+        QTRY_VERIFY(fila.registro());
+        const RegistroComando r = *fila.pendente();  // a cycle takes it and the concentrator is slow
+        std::unique_ptr<QThread> segundo(QThread::create([&] { naFila = enviarLinha(outro.porta(), "|E|2|\n"); }));
+        segundo->start();
+        QVERIFY(segundo->wait(QDeadlineTimer(60000)));  // never answered while the first one runs, if its lifetime started at posting
+        QCOMPARE(naFila.dados, QByteArray("Tempo esgotado: comando E nao concluido em 1 s\r\n"));
+        QVERIFY(!primeiro->isFinished());
+        QCOMPARE(fila.registro()->identidade, r.identidade);
+        fila.concluir(r, [](RegistroComando& c) {
+            c.RETORNO = QStringLiteral("alterado");
+            c.aceito = true;
+        });
+        QVERIFY(primeiro->wait());
+        QCOMPARE(tomado.dados, QByteArray("alterado\r\n"));
+        QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8(" - Comando E do bico 2 retirado da fila: não concluído em 1 s")});
+    }
+
+    // The client of a taken command goes before its result: the result is logged with what
+    // the concentrator now holds, and the next client is served.
+    void resultadoSemCliente_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("aceito");
+        QTest::addColumn<QString>("linha");
+        const QString inicio = QString::fromUtf8(" - Comando P do bico 1 concluído sem cliente (%1): ");
+        QTest::newRow("reset, preço aceito")
+            << true << true
+            << inicio.arg(QString::fromUtf8("o cliente desconectou"))
+                   + QString::fromUtf8("o concentrador ficou com o preço 6,099 no bico 01. Resultado: alterado");
+        QTest::newRow("fechou, preço recusado")
+            << false << false
+            << inicio.arg(QString::fromUtf8("o cliente encerrou a conexão"))
+                   + QString::fromUtf8("o concentrador não aceitou o preço 6,099 no bico 01. Resultado: alterado");
+    }
+    void resultadoSemCliente()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, aceito);
+        QFETCH(QString, linha);
+        QFile::remove(LogAutomacao::caminho());
+        ServidorComandos outro(dm, fila);
+        ativarCom(outro, {{QStringLiteral("TEMPO_VIDA_COMANDO"), 1}});
+        const int s = conectarNativo(outro.porta());
+        ::send(s, "|P|1|6,099|3|\n", 14, MSG_NOSIGNAL);
+        QTRY_VERIFY(fila.registro());
+        const RegistroComando r = *fila.pendente();
+        if (reset)
+            resetar(s);
+        else
+            ::close(s);
+        fila.concluir(r, [aceito](RegistroComando& c) {
+            c.RETORNO = QStringLiteral("alterado");
+            c.aceito = aceito;
+        });
+        QTRY_COMPARE(linhasDoLog().join('\n'), linha);
+        ConsumidorTeste adaptador(fila, [](RegistroComando& c) { c.ENCERRANTE = c.BICO.toInt(); });
+        QCOMPARE(enviarLinha(outro.porta(), "|E|7|\n").dados, QByteArray("7\r\n"));
+        QCOMPARE(linhasDoLog().size(), 1);
     }
 
     // An adapter still busy with a command the queue no longer holds (the service was
@@ -434,7 +493,12 @@ private slots:
         t.reset(QThread::create([&] { segundo = enviarLinha(outro.porta(), "|E|2|\n"); }));
         t->start();
         QTRY_VERIFY(fila.registro());
+        QFile::remove(LogAutomacao::caminho());
         fila.concluir(antigo, [](RegistroComando& r) { r.ENCERRANTE = 111; });
+        // Nobody waits for it any more: what the concentrator answered is logged.
+        QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8(
+                                    " - Comando E do bico 1 concluído sem cliente (o serviço de comandos foi parado):"
+                                    " encerrante 111")});
         const auto novo = fila.pendente();
         QVERIFY(novo);  // its own command is still there to be sent
         QCOMPARE(novo->BICO, QStringLiteral("2"));
