@@ -165,8 +165,11 @@ private slots:
         velho.start(posto.exe, args);
         const bool terminou = velho.waitForFinished(60000);
         const QString saida = QString::fromUtf8(lerArquivo(log));
-        QVERIFY2(terminou, qPrintable(saida));
-        QVERIFY2(velho.exitCode() == (supervisionado ? 75 : 0), qPrintable(saida));
+        // What the program said on both outputs, for a failure's message.
+        const QString tudo = saida + QString::fromUtf8(lerArquivo(posto.central.filePath("erros.txt")))
+                             + QStringLiteral("\ncódigo de saída %1").arg(velho.exitCode());
+        QVERIFY2(terminou, qPrintable(tudo));
+        QVERIFY2(velho.exitCode() == (supervisionado ? 75 : 0), qPrintable(tudo));
         QVERIFY2(saida.contains("Atualização concluída com sucesso. A aplicação será reiniciada."), qPrintable(saida));
         QVERIFY2(!saida.contains("Confirma o Fechamento do Posto?"), qPrintable(saida));
         QVERIFY(!saida.contains(posto.senha) && !saida.contains(posto.senhaFtp));
