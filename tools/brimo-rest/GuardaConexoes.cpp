@@ -19,7 +19,8 @@ constexpr int esperaRecusaMs = 1000;
 
 }
 
-ConexaoGuardada::ConexaoGuardada(GuardaConexoes& guarda) : QTcpSocket(&guarda), guarda_(guarda)
+ConexaoGuardada::ConexaoGuardada(GuardaConexoes& guarda)
+    : QTcpSocket(&guarda), guarda_(guarda), limite_(guarda.limites().cabecalho, guarda.limites().corpo)
 {
     // Connected before the library takes the socket, so this sees each read first.
     connect(this, &QIODevice::readyRead, this, &ConexaoGuardada::antesDaBiblioteca);
@@ -83,24 +84,13 @@ void ConexaoGuardada::antesDaBiblioteca()
         return;
     }
     const qint64 disponivel = bytesAvailable();
-    const qint64 novos = disponivel - naoLidos_;
-    if (novos <= 0)
+    if (disponivel <= naoLidos_)
         return;
-    recebidos_ += novos;
-    if (fimCabecalho_ < 0) {
-        // Only the blank line that ends the header is looked for; the library parses it.
-        const QByteArray visto = cauda_ + peek(disponivel).mid(naoLidos_);
-        const qsizetype i = visto.indexOf("\r\n\r\n");
-        if (i >= 0)
-            fimCabecalho_ = recebidos_ - novos - cauda_.size() + i;
-        else
-            cauda_ = visto.right(3);
-    }
-    const GuardaConexoes::Limites& lim = guarda_.limites();
-    if (fimCabecalho_ > lim.cabecalho || (fimCabecalho_ < 0 && recebidos_ > lim.cabecalho))
+    const auto veredito = limite_.receber(QByteArrayView(peek(disponivel)).sliced(naoLidos_));
+    if (veredito == LimiteRequisicao::Veredito::CabecalhoGrande)
         recusar(400, QStringLiteral("Cabeçalho HTTP grande demais"));
-    else if (fimCabecalho_ >= 0 && recebidos_ - fimCabecalho_ - 4 > lim.corpo)
-        recusar(413, QStringLiteral("Corpo da requisição acima de %1 bytes").arg(lim.corpo));
+    else if (veredito == LimiteRequisicao::Veredito::CorpoGrande)
+        recusar(413, QStringLiteral("Corpo da requisição acima de %1 bytes").arg(guarda_.limites().corpo));
 }
 
 void ConexaoGuardada::depoisDaBiblioteca()

@@ -1,4 +1,6 @@
 #pragma once
+#include "base/LimiteRequisicao.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -47,10 +49,8 @@ private:
     bool escreveu_ = false;
     bool naBiblioteca_ = false;  // inside the library's readyRead handler
     bool fechando_ = false;
-    qint64 recebidos_ = 0;
     qint64 naoLidos_ = 0;        // left unread by the library after its last pass
-    qint64 fimCabecalho_ = -1;   // bytes up to the blank line, once seen
-    QByteArray cauda_;           // the last bytes seen, for a blank line split across reads
+    LimiteRequisicao limite_;    // one request per connection: never restarted
 };
 
 // The listening socket of brimo-rest, handed to QAbstractHttpServer::bind. Qt HTTP Server
