@@ -45,8 +45,13 @@ CapturaAbastecimento::Tentativa CapturaAbastecimento::gravar(const std::function
         return t;
     }
     t.registro = QStringLiteral(" Registro: ") + QString::number(a.registro);
+    PerfilAdaptador p = perfil;
+    if (perfil.erroInicial)
+        p.erroInicial = [&t, escrever = perfil.erroInicial](const QString& mensagem, const AbastecimentoLido& lido) {
+            t.erroInicial = [escrever, mensagem, lido] { escrever(mensagem, lido); };
+        };
     try {
-        t.resultado = GravarAbastecimento(dm_, memo1_, a, perfil);
+        t.resultado = GravarAbastecimento(dm_, memo1_, a, p);
     } catch (const std::exception& e) {
         // A lookup the database refused (Hiro, VLTech): the fueling waits, as when the
         // insert fails, unless its own values can never be stored.
@@ -87,6 +92,8 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendente(const Abaste
     const Tentativa t = gravar(p.dados, perfil);
     const ResultadoGravacao& r = t.resultado;
     if (!r.irrecuperavel.isEmpty()) {
+        if (t.erroInicial)
+            t.erroInicial();
         try {
             arquivo_.quarentenarPendente(p, r.irrecuperavel, descrever(p.dados));
         } catch (const std::exception& e) {
@@ -114,9 +121,14 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendente(const Abaste
 
 void CapturaAbastecimento::registrarPendente(const Tentativa& t, const QString& textoBruto)
 {
-    // The same fueling refused for the same cause is retried every cycle: one line.
-    motivoPendente_.falhou(QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: ") + t.resultado.erro
-                           + t.registro + QStringLiteral(" ST_FULL: ") + textoBruto);
+    // The same fueling refused for the same cause is retried every cycle: its lines once.
+    const QString linha = QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: ") + t.resultado.erro
+                          + t.registro + QStringLiteral(" ST_FULL: ") + textoBruto;
+    if (linha == motivoPendente_.atual())
+        return;
+    if (t.erroInicial)
+        t.erroInicial();
+    motivoPendente_.falhou(linha);
 }
 
 CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarDireto(const QByteArray& dados, const QString& textoBruto,
@@ -179,6 +191,8 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarRetido(const QByteArr
         registrarPendente(t, textoBruto);
         return Desfecho::Retido;
     }
+    if (t.erroInicial)
+        t.erroInicial();
     try {
         arquivo_.quarentenar({0, fornecedor_, motivo, {}, textoBruto, descrever(dados), dados});
     } catch (const std::exception& e) {

@@ -59,11 +59,15 @@ private:
     struct Tentativa {
         ResultadoGravacao resultado;
         QString registro;   // " Registro: N" when the values were read
+        // The profile's line for an error before the insert, held back so that it is
+        // written once per fueling and cause, with "Fica Pendente"; empty when none.
+        std::function<void()> erroInicial;
     };
     Tentativa gravar(const std::function<AbastecimentoLido()>& valores, const PerfilAdaptador& perfil);
     Tentativa gravar(const QByteArray& dados, const PerfilAdaptador& perfil);
     void registrarQuarentena(const QString& motivo, const QString& textoBruto);
-    // The "Fica Pendente" line of a fueling the database refused, once per fueling and cause.
+    // The lines of a fueling the database refused ("Fica Pendente", after the profile's
+    // early-error line when there was one), once per fueling and cause.
     void registrarPendente(const Tentativa& t, const QString& textoBruto);
 
     QString fornecedor_;

@@ -76,10 +76,15 @@ AbastecimentoLido converter(const QByteArray& dados)
     } catch (const std::exception& x) {
         throw AbastecimentoIrrecuperavel(mensagemDe(x));
     }
-    // Litres left the pump but the amount reads 0: no row can hold it as read.
-    if (a.total_dinheiro == 0)
-        throw AbastecimentoIrrecuperavel(QStringLiteral("Valor zerado com ") + Regional::numeroGeral(a.total_litros)
+    // Litres left the pump but the amount reads 0 or less: no row can hold it as read
+    // (the storing skips an amount not above zero).
+    if (a.total_dinheiro <= 0) {
+        const QString valor = a.total_dinheiro == 0
+                                  ? QStringLiteral("Valor zerado")
+                                  : QStringLiteral("Valor negativo ") + Regional::numeroGeral(escala(a.total_dinheiro));
+        throw AbastecimentoIrrecuperavel(valor + QStringLiteral(" com ") + Regional::numeroGeral(a.total_litros)
                                          + QStringLiteral(" litros"));
+    }
     return paraGravar(a, cartao);
 }
 

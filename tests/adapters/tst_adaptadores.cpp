@@ -38,6 +38,7 @@ private:
 };
 
 const QString FicaPendente = QString::fromUtf8("-Abastecimento Não Gravado, Fica Pendente: ");
+const QString SeriaGravado = QString::fromUtf8("-Abastecimento Seria Gravado Mas Não Foi, ");
 
 }  // namespace
 
@@ -207,23 +208,31 @@ private slots:
     }
 
     // With the database away cycle after cycle, the fueling waits with one line for its
-    // cause, not one per cycle; it is stored when the database is back.
+    // cause, not one per cycle (Companytec's early-error line too); it is stored when the
+    // database is back.
     void bancoForaDoAr_data() { fornecedores(); }
     void bancoForaDoAr()
     {
+        QFETCH(QString, fornecedor);
+        QFETCH(int, registro);
         const auto p = estacaoComAbastecimento();
         p->dm.Conexao.desconectar();
         for (int i = 0; i < 4; ++i)
             p->ciclo();
+        const QString causa = QString::fromUtf8("Conexão com o banco de dados não está aberta");
         const QStringList pendente = linhasDoLog().filter(FicaPendente);
         QCOMPARE(pendente.size(), 1);
-        QVERIFY2(ficaPendente(pendente.first(), QString::fromUtf8("Conexão com o banco de dados não está aberta")),
-                 qPrintable(pendente.first()));
+        QVERIFY2(ficaPendente(pendente.first(), causa), qPrintable(pendente.first()));
+        const QStringList seria = linhasDoLog().filter(SeriaGravado);
+        QCOMPARE(seria, fornecedor == QStringLiteral("COMPANYTEC")
+                            ? QStringList{SeriaGravado + causa + QStringLiteral(" Registro: %1").arg(registro)}
+                            : QStringList{});
 
         p->dm.Conexao.conectar();
         p->ciclo();
         QCOMPARE(p->linhasGravadas(), 1);
         QCOMPARE(linhasDoLog().filter(FicaPendente), pendente);
+        QCOMPARE(linhasDoLog().filter(SeriaGravado), seria);
     }
 
     // A totalizer read that raises answers the value reached (-1) and the message.

@@ -99,6 +99,8 @@ private slots:
         // Read, so gone from the concentrator: the litres must not vanish.
         QTest::newRow("valor zero com litros") << ::companytec({{"valor", 0}, {"litros", 12.345}, {"registro", 3}})
                                                << "Valor zerado com 12,345 litros";
+        QTest::newRow("valor negativo") << ::companytec({{"valor", -12.5}, {"litros", 2.084}, {"registro", 4}})
+                                        << "Valor negativo -12,5 com 2,084 litros";
     }
     void companytec()
     {
