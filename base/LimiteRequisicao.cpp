@@ -29,3 +29,11 @@ void LimiteRequisicao::recomecar()
     fimCabecalho_ = -1;
     cauda_.clear();
 }
+
+LimiteRequisicao::Veredito LimiteRequisicao::receberDe(QIODevice& conexao, qint64 jaContados)
+{
+    const qint64 disponivel = conexao.bytesAvailable();
+    if (disponivel <= jaContados)
+        return Veredito::Segue;
+    return receber(QByteArrayView(conexao.peek(disponivel)).sliced(jaContados));
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QIODevice>
 #include <QtGlobal>
 
 // The size bounds of one HTTP request, checked on the bytes as they arrive, before an
@@ -13,6 +14,9 @@ public:
 
     // The next bytes of the request, in order.
     Veredito receber(QByteArrayView novos);
+    // What the connection holds beyond the 'jaContados' bytes it held, unread, when
+    // last seen: peeked, so the HTTP library still reads it all.
+    Veredito receberDe(QIODevice& conexao, qint64 jaContados);
     // The request was answered; what arrives next is a new one on the same connection.
     void recomecar();
 

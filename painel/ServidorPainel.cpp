@@ -189,10 +189,7 @@ void ConexaoPainel::antesDaBiblioteca()
         skip(bytesAvailable());
         return;
     }
-    const qint64 disponivel = bytesAvailable();
-    if (disponivel <= naoLidos_)
-        return;
-    const auto veredito = limite_.receber(QByteArrayView(peek(disponivel)).sliced(naoLidos_));
+    const auto veredito = limite_.receberDe(*this, naoLidos_);
     tcp_.anotar(limite_.recebidos());
     if (veredito == LimiteRequisicao::Veredito::CabecalhoGrande)
         recusar(431, "Request Header Fields Too Large", QStringLiteral("Cabeçalho HTTP grande demais"));

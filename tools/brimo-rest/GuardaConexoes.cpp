@@ -83,10 +83,7 @@ void ConexaoGuardada::antesDaBiblioteca()
         skip(bytesAvailable());
         return;
     }
-    const qint64 disponivel = bytesAvailable();
-    if (disponivel <= naoLidos_)
-        return;
-    const auto veredito = limite_.receber(QByteArrayView(peek(disponivel)).sliced(naoLidos_));
+    const auto veredito = limite_.receberDe(*this, naoLidos_);
     if (veredito == LimiteRequisicao::Veredito::CabecalhoGrande)
         recusar(400, QStringLiteral("Cabeçalho HTTP grande demais"));
     else if (veredito == LimiteRequisicao::Veredito::CorpoGrande)
