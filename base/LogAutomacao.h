@@ -8,7 +8,10 @@
 namespace LogAutomacao {
 // Appends the time stamp followed directly by the text as one line (CR LF, in the
 // platform's encoding: UTF-8 on Linux, the ANSI code page on Windows). A true append: earlier lines are never rewritten. A file that cannot
-// be written loses the line, never the program.
+// be written loses the line, never the program. A file that would pass its size limit
+// (ConfigGeral.ini beside it, [LOG] TAMANHO_MAXIMO_KB, 1024 by default) first becomes
+// LogAutomacao.1.txt, the older ones moving up to LogAutomacao.N.txt
+// (ARQUIVOS_ANTIGOS, 4 by default; the oldest is deleted).
 void adicionar(const QString& texto);
 // The same, to a given file (for tests and benchmarks).
 void adicionarEm(const QString& arquivo, const QString& texto);
@@ -16,9 +19,9 @@ QString caminho();
 // An error no step handled: time stamp, "-" and the message; nothing on screen. The
 // last resort of every event handler.
 void erroNaoTratado(const QString& mensagem);
-// The file's lines without their line breaks, each read in the encoding it was written
-// in (lines of older versions, in Windows-1252, read right too). Empty when the file
-// is missing or unreadable.
+// The lines of the file and its older generations, oldest first, without their line
+// breaks, each read in the encoding it was written in (lines of older versions, in
+// Windows-1252, read right too). Empty when no file is there or readable.
 QStringList linhas(const QString& arquivo = caminho());
 }
 

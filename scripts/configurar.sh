@@ -10,8 +10,12 @@ raiz=$(cd -P "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$raiz/build}")
 shift || true
 
+# The package lists: run time, build, and the developer's tools (tests, benchmarks). A
+# station build (-DBUILD_TESTING=OFF) installs the first two only.
+listas=(execucao compilacao desenvolvimento)
+case " $* " in *" -DBUILD_TESTING=OFF "*) listas=(execucao compilacao) ;; esac
 # One dpkg-query for the whole list: a package it does not know is simply not listed.
-mapfile -t pacotes < <(grep -v '^[[:space:]]*$' "$raiz/scripts/pacotes.txt")
+mapfile -t pacotes < <(for l in "${listas[@]}"; do grep -v '^[[:space:]]*$' "$raiz/scripts/pacotes-$l.txt"; done)
 declare -A instalado=()
 while read -r pacote estado; do
   [ "$estado" = "install ok installed" ] && instalado[$pacote]=1
@@ -20,8 +24,6 @@ faltando=()
 for pacote in "${pacotes[@]}"; do
   [ -n "${instalado[$pacote]:-}" ] || faltando+=("$pacote")
 done
-# Node.js runs the Transact-SQL parser of the SQL Server schema test.
-command -v npm >/dev/null || faltando+=(nodejs npm)
 if [ ${#faltando[@]} -gt 0 ]; then
   echo "Instalando: ${faltando[*]}"
   sudo_cmd=""
@@ -30,22 +32,14 @@ if [ ${#faltando[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${faltando[@]}"
 fi
 
-# The parser's version is pinned by tests/sqlserver/package-lock.json.
-npm_pasta="$raiz/tests/sqlserver"
-if [ ! "$npm_pasta/node_modules/.package-lock.json" -nt "$npm_pasta/package-lock.json" ]; then
-  (cd "$npm_pasta" && npm ci --no-audit --no-fund --loglevel=error)
-fi
-
-# What the build reads: every source folder and the top-level CMake files (not the
-# build folders, demo stations, installed npm modules or files a publisher leaves at
-# the top), by name, size and time, with the options and the cache.
+# What the build reads, by name, size and time, with the options and the cache: the
+# source folders (those with a CMakeLists.txt), packaging/, scripts/ and the top-level
+# CMake files. Anything else at the top (build folders, demo stations, a publisher's
+# files and folders) is not a source.
 estado() {
-  local dentro=./build
-  case "$build" in "$raiz"/*) dentro=./${build#"$raiz"/} ;; esac
   {
     printf '%s\n' "$build" "$@"
-    (cd "$raiz" && find . -mindepth 1 \( -path ./.git -o -path './build*' -o -path './posto-*' -o -path "$dentro" -o -name node_modules \) -prune \
-      -o -type f \( -path './*/*' -o -name CMakeLists.txt -o -name '*.json' \) -printf '%p %s %T@\n')
+    bash "$raiz/scripts/estado-fontes.sh" "$raiz"
     find "$build/CMakeCache.txt" -printf '%s %T@\n' 2>/dev/null || true
   } | sort | sha256sum | cut -d' ' -f1
 }
@@ -55,5 +49,5 @@ if [ -f "$marca" ] && [ "$(cat "$marca")" = "$(estado "$@")" ]; then
 fi
 rm -f "$marca"
 cmake -S "$raiz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${BRIMO_JOBS:-$(nproc)}"
 estado "$@" > "$marca"

@@ -23,6 +23,15 @@ endereco_ftp=${BRIMO_FTP_ENDERECO:-$endereco:$porta_ftp}
 usuario=posto
 usuario_ftp=atualizacao
 
+# A central server already running (another terminal) holds the ports: say so plainly.
+for p in "$porta" "$porta_ftp"; do
+  if (exec 3<>"/dev/tcp/$endereco/$p") 2>/dev/null; then
+    echo "A porta $p de $endereco já está em uso: outro servidor central roda (pare-o com Ctrl+C no terminal dele)" \
+         "ou escolha outras portas com BRIMO_CENTRAL_PORTA e BRIMO_FTP_PORTA." >&2
+    exit 1
+  fi
+done
+
 mkdir -p "$pasta/ftp/atualizacao"
 for s in .senha-rest .senha-ftp; do
   [ -f "$pasta/$s" ] || (umask 077; head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$pasta/$s")

@@ -7,13 +7,13 @@
 #include "base/Regional.h"
 #include "station/uDM.h"
 #include "update/AssinaturaAtualizacao.h"
+#include "update/EspacoLivre.h"
 #include "update/InstalacaoAtualizacao.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QStorageInfo>
 
 namespace {
 
@@ -214,13 +214,7 @@ void TdmAtualiza::verificarTamanho(qint64 tamanho, int maximoMB)
                                   "(ConfigGeral.ini [ATUALIZACAO] TAMANHO_MAXIMO_MB)")
                        .arg(tamanho)
                        .arg(maximoMB));
-    QStorageInfo disco(PastaPosto::caminho());
-    disco.refresh();
-    if (disco.isValid() && tamanho > disco.bytesAvailable())
-        throw Erro(QStringLiteral("O arquivo de atualização tem %1 bytes e a pasta do posto %2 tem só %3 bytes livres")
-                       .arg(tamanho)
-                       .arg(PastaPosto::caminho())
-                       .arg(disco.bytesAvailable()));
+    EspacoLivre::exigir(PastaPosto::caminho(), tamanho);
 }
 
 bool TdmAtualiza::BaixarAtualizacao(const Pedido& pedido, QString& erro)

@@ -1,8 +1,13 @@
-// LogAutomacao.txt: new lines in the platform's encoding (UTF-8 here), and a file that
-// older versions wrote in Windows-1252 still read right, line by line.
+// LogAutomacao.txt: new lines in the platform's encoding (UTF-8 here), a file that
+// older versions wrote in Windows-1252 still read right, line by line, and the rotation
+// by size read back across its generations.
+#include "base/ArquivoIni.h"
 #include "base/LogAutomacao.h"
 
+#include <QDir>
+
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +48,59 @@ private slots:
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().endsWith(texto.toLocal8Bit() + "\r\n"));
+    }
+
+    // Numbered lines appended past the limit: no file passes it, the oldest generations
+    // beyond the kept ones are gone, and linhas() gives the kept lines in order, the
+    // newest last, in the format of every line.
+    void rotacao_data()
+    {
+        QTest::addColumn<QStringList>("ajustes");
+        QTest::addColumn<int>("linhas");
+        QTest::addColumn<qint64>("limite");
+        QTest::addColumn<int>("antigos");
+        QTest::newRow("padrão: 1024 KB, 4 antigos") << QStringList() << 100 << qint64(1024 * 1024) << 0;
+        QTest::newRow("1 KB, 2 antigos") << QStringList{"TAMANHO_MAXIMO_KB=1", "ARQUIVOS_ANTIGOS=2"} << 100
+                                         << qint64(1024) << 2;
+        QTest::newRow("1 KB, nenhum antigo") << QStringList{"TAMANHO_MAXIMO_KB=1", "ARQUIVOS_ANTIGOS=0"} << 100
+                                             << qint64(1024) << 0;
+        QTest::newRow("inválidos valem o padrão") << QStringList{"TAMANHO_MAXIMO_KB=0", "ARQUIVOS_ANTIGOS=-1"} << 100
+                                                  << qint64(1024 * 1024) << 0;
+    }
+    void rotacao()
+    {
+        QFETCH(QStringList, ajustes);
+        QFETCH(int, linhas);
+        QFETCH(qint64, limite);
+        QFETCH(int, antigos);
+        QTemporaryDir dir;
+        const QDir d(dir.path());
+        for (const QString& a : ajustes)
+            ArquivoIni(d.filePath("ConfigGeral.ini")).gravarTexto("LOG", a.section('=', 0, 0), a.section('=', 1));
+        const QString arquivo = d.filePath("LogAutomacao.txt");
+        for (int i = 1; i <= linhas; ++i)
+            LogAutomacao::adicionarEm(arquivo, QStringLiteral("-Erro número %1 de um teste de rotação").arg(i, 4, 10, QChar('0')));
+
+        const QStringList arquivos = d.entryList({"LogAutomacao*.txt"}, QDir::Files, QDir::Name);
+        QCOMPARE(arquivos.size(), 1 + antigos);
+        for (int n = 1; n <= antigos; ++n)
+            QVERIFY2(arquivos.contains(QStringLiteral("LogAutomacao.%1.txt").arg(n)), qPrintable(arquivos.join(' ')));
+        for (const QString& a : arquivos)
+            QVERIFY2(QFileInfo(d.filePath(a)).size() <= limite, qPrintable(a));
+
+        const QStringList lidas = LogAutomacao::linhas(arquivo);
+        QVERIFY(!lidas.isEmpty());
+        const int primeira = linhas - int(lidas.size()) + 1;
+        for (int i = 0; i < lidas.size(); ++i) {
+            static const QRegularExpression formato(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d-Erro número (\\d{4}) "));
+            const auto m = formato.match(lidas[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(lidas[i]));
+            QCOMPARE(m.captured(1).toInt(), primeira + i);
+        }
+        if (limite < 1024 * 1024)
+            QVERIFY(primeira > 1);   // rotated: the first lines are gone
+        else
+            QCOMPARE(primeira, 1);
     }
 };
 

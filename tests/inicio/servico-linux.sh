@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Runs scripts/instalar-servico.sh in a private mount namespace (unshare -m), over empty
-# /opt, /etc/systemd/system, /var/lib and /run/systemd, so the machine itself is not
-# touched, then checks what it installed.
-# Usage: unshare -r -m servico-linux.sh RAIZ BUILD
+# The boot unit as the brimo-posto package installs it: its program in place (the package
+# unpacked over an empty /opt, in a private mount namespace, so the machine is not
+# touched), the unit checked by systemd-analyze verify, the supervisor's and the
+# sandbox's settings present, and its exposure under systemd-analyze security low.
+# Usage: unshare -r -m servico-linux.sh PACOTES
 set -euo pipefail
-raiz=$1 build=$2
-for d in /opt /etc/systemd/system /var/lib; do
-  mount -t tmpfs tmpfs "$d"
-done
-# Without /run/systemd/system the script takes systemd as not running and starts nothing.
-[ ! -d /run/systemd ] || mount -t tmpfs tmpfs /run/systemd
+pacote=$(ls "$1"/brimo-posto_*.deb)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+dpkg-deb -x "$pacote" "$tmp"
+mount -t tmpfs tmpfs /opt
+cp -a "$tmp/opt/brimo-posto" /opt/
+unidade=$(find "$tmp" -name brimo-posto.service)
+[ -n "$unidade" ] || { echo "o pacote não tem a unidade brimo-posto.service"; exit 1; }
 
-# As the README gives it.
-BUILD_DIR=$build bash "$raiz/scripts/instalar-servico.sh" /var/lib/brimo-posto
-
-unidade=/etc/systemd/system/brimo-posto.service
 falhas=0
-# The supervisor's side of the program's life: restart on "restart me" (75), stop in order.
+# systemd only warns about a misspelt setting and goes on without it: any warning fails.
+avisos=$(systemd-analyze verify "$unidade" 2>&1) || true
+[ -z "$avisos" ] || { echo "systemd-analyze verify: $avisos"; falhas=1; }
+# The supervisor's side of the program's life (restart on "restart me", 75; stop in order)
+# and the sandbox: its own user, the station folder as its state directory.
 while read -r linha; do
-  grep -qxF "$linha" "$unidade" || { echo "falta na unidade instalada: $linha"; falhas=1; }
+  grep -qxF "$linha" "$unidade" || { echo "falta na unidade: $linha"; falhas=1; }
 done <<'FIM'
 ExecStart=/opt/brimo-posto/BrimoPosto --pasta /var/lib/brimo-posto --supervisionado
 WorkingDirectory=/var/lib/brimo-posto
@@ -27,8 +30,15 @@ RestartForceExitStatus=75
 KillSignal=SIGTERM
 TimeoutStopSec=40
 WantedBy=multi-user.target
+User=brimo-posto
+StateDirectory=brimo-posto
+ProtectSystem=strict
+NoNewPrivileges=yes
+CapabilityBoundingSet=
 FIM
-[ -L /etc/systemd/system/multi-user.target.wants/brimo-posto.service ] || { echo "serviço não habilitado no boot"; falhas=1; }
-[ -d /var/lib/brimo-posto ] || { echo "pasta do posto não criada"; falhas=1; }
-[ -x /opt/brimo-posto/brimo-dados ] || { echo "brimo-dados não instalado"; falhas=1; }
+# Exposure 0 (locked down) to 10 (none): the unit keeps it at 2.0 or below.
+if ! systemd-analyze security --offline=true --threshold=20 "$unidade" > "$tmp/seguranca.txt" 2>&1; then
+  echo "exposição acima de 2,0:"; grep -v '✓' "$tmp/seguranca.txt"; falhas=1
+fi
+tail -n 1 "$tmp/seguranca.txt"
 exit $falhas
