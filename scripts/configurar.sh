@@ -3,7 +3,7 @@
 # Usage: scripts/configurar.sh [build folder] [CMake options...]   (default: build)
 # e.g.   scripts/configurar.sh build -DBRIMO_CHAVE_CRYPT=...
 # CMake and the build run only when something they read changed since the last build
-# made here (sources, CMake files, package list, the options, the CMake cache).
+# made here (sources, CMake files, package lists, the options, the CMake cache).
 set -euo pipefail
 # Physical paths: a checkout reached through a symbolic link is still the tree CMake knows.
 raiz=$(cd -P "$(dirname "$0")/.." && pwd)
@@ -24,6 +24,10 @@ faltando=()
 for pacote in "${pacotes[@]}"; do
   [ -n "${instalado[$pacote]:-}" ] || faltando+=("$pacote")
 done
+# npm comes with some builds of Node.js, and is a package of its own in Debian's.
+if [[ " ${listas[*]} " == *" desenvolvimento "* ]] && ! command -v npm >/dev/null; then
+  faltando+=(npm)
+fi
 if [ ${#faltando[@]} -gt 0 ]; then
   echo "Instalando: ${faltando[*]}"
   sudo_cmd=""

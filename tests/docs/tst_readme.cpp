@@ -1,5 +1,8 @@
 // Every sh block of README.md, run as written, in order, in a sandbox that looks like the
-// repository (its folders linked, build/ the real build), as a newcomer follows it.
+// repository (its source folders and files linked, build/ the real build), as a newcomer
+// follows it; the sql blocks marked "sqlite" on a fresh station database; and what the
+// text promises a reader (stop a running block before the next, sqlcmd with -C, the
+// troubleshooting table made of the program's own lines).
 // The line just before a block may say how it runs, in an HTML comment:
 //   <!-- teste: servico -->        a program that runs until Ctrl+C (the demo): started in
 //                                  the background, ready once 127.0.0.1:5088 answers (or
@@ -11,12 +14,15 @@
 //                                  (a "com-servico" block is also run again until it succeeds)
 //   <!-- teste: preparo COMANDO -->  COMANDO runs first (what the text before the block did)
 //   <!-- teste: pular MOTIVO -->   not run here (a display, Windows, a real station)
+//   <!-- teste: sqlite -->         (sql blocks) run by sqlite3 on a new station database
 // Clauses join with ";". Every block gets "senha-do-teste" on its standard input, no
-// display, and a single-instance guard of its own (other tests run BrimoPosto meanwhile).
+// display, a single-instance guard of its own (other tests run BrimoPosto meanwhile),
+// and an npm that cannot reach its registry (the demo never needs Node.js).
 // The test runs in a network namespace of its own (CMake), so the README's fixed ports
 // are the sandbox's; the sandbox's build/bin holds a copy of the program, which the
 // demo's update swaps, and the build's other files linked.
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -32,34 +38,88 @@ namespace {
 
 struct Bloco {
     int linha = 0;
+    QString linguagem;              // sh, sql, yaml...
     QString codigo;
     QMap<QString, QString> marca;   // clause -> its text
+    QString textoAntes;             // the prose since the last block of its language
 };
 
-QList<Bloco> blocosDoReadme()
+QStringList linhasDoReadme()
 {
     QFile f(QStringLiteral(BRIMO_SOURCE_DIR "/README.md"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    static const QRegularExpression marca(QStringLiteral("^<!-- teste: (.*) -->$"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')) : QStringList();
+}
+
+// Every fenced block of README.md, in order; indented blocks (in a list) too.
+QList<Bloco> blocosDoReadme(const QString& linguagem = {})
+{
+    const QStringList linhas = linhasDoReadme();
+    static const QRegularExpression abre(QStringLiteral("^ *```([a-z]+)$"));
+    static const QRegularExpression marca(QStringLiteral("^ *<!-- teste: (.*) -->$"));
     QList<Bloco> r;
+    QString texto;
     for (int i = 0; i < linhas.size(); ++i) {
-        if (linhas[i] != QLatin1String("```sh"))
+        const auto m = abre.match(linhas[i]);
+        if (!m.hasMatch()) {
+            texto += linhas[i] + QLatin1Char('\n');
             continue;
+        }
         Bloco b;
         b.linha = i + 1;
-        if (const auto m = marca.match(i > 0 ? linhas[i - 1] : QString()); m.hasMatch())
-            for (const QString& clausula : m.captured(1).split(QLatin1Char(';'))) {
+        b.linguagem = m.captured(1);
+        if (const auto mm = marca.match(i > 0 ? linhas[i - 1] : QString()); mm.hasMatch())
+            for (const QString& clausula : mm.captured(1).split(QLatin1Char(';'))) {
                 const QString c = clausula.trimmed();
                 const qsizetype espaco = c.indexOf(QLatin1Char(' '));
                 b.marca.insert(c.left(espaco), espaco < 0 ? QString() : c.mid(espaco + 1));
             }
-        while (++i < linhas.size() && linhas[i] != QLatin1String("```"))
-            b.codigo += linhas[i] + QLatin1Char('\n');
+        const auto recuo = [](const QString& l) {
+            qsizetype n = 0;
+            while (n < l.size() && l[n] == QLatin1Char(' '))
+                ++n;
+            return n;
+        };
+        const qsizetype recuoBloco = recuo(linhas[i]);
+        while (++i < linhas.size() && linhas[i].trimmed() != QLatin1String("```"))
+            b.codigo += linhas[i].mid(std::min(recuoBloco, recuo(linhas[i]))) + QLatin1Char('\n');
+        if (!linguagem.isEmpty() && b.linguagem != linguagem)
+            continue;   // its prose counts for the next block of the language
+        b.textoAntes = std::exchange(texto, QString());
         r << b;
     }
     return r;
+}
+
+// The top-level entries of the repository the sandbox shares: the source folders (those
+// with a CMakeLists.txt, and scripts, packaging, monitoring) and the repository's own
+// files. What the README's blocks leave in the reader's tree (a demo station, a central
+// server, a publisher's keys, a build) is never shared, so the test cannot change it.
+QStringList entradasDoRepositorio(const QDir& raiz)
+{
+    static const QStringList pastas{QStringLiteral("scripts"), QStringLiteral("packaging"), QStringLiteral("monitoramento")};
+    static const QStringList arquivos{QStringLiteral("README.md"), QStringLiteral("CMakeLists.txt"),
+                                      QStringLiteral("CMakePresets.json"), QStringLiteral("vcpkg.json")};
+    QStringList r;
+    for (const QFileInfo& e : raiz.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+        const bool fonte = e.isDir() && !e.isSymLink()
+                               ? pastas.contains(e.fileName()) || QFile::exists(e.filePath() + QStringLiteral("/CMakeLists.txt"))
+                               : e.isFile() && arquivos.contains(e.fileName());
+        if (fonte)
+            r << e.fileName();
+    }
+    return r;
+}
+
+QString executar(const QString& programa, const QStringList& argumentos, const QString& entrada = {})
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, argumentos);
+    p.write(entrada.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("FALHOU: ") + QString::fromUtf8(p.readAll());
+    return QString::fromUtf8(p.readAll());
 }
 
 bool porta5088Atende()
@@ -91,6 +151,7 @@ class TstReadme : public QObject {
         env.insert(QStringLiteral("BRIMO_INTERVALO_CICLO_MS"), QStringLiteral("300"));
         // The single-instance guard of this sandbox, apart from programs other tests run.
         env.insert(QStringLiteral("BRIMO_GUARDA"), caixa.filePath(QStringLiteral(".guarda")));
+        env.insert(QStringLiteral("PATH"), caixa.filePath(QStringLiteral(".sem-rede")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(caixa.path());
         p->setStandardOutputFile(saida);
@@ -136,9 +197,15 @@ private slots:
     {
         QVERIFY(caixa.isValid());
         const QDir fontes(QStringLiteral(BRIMO_SOURCE_DIR));
-        for (const QString& nome : fontes.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            if (!nome.startsWith(QLatin1String("build")) && !nome.startsWith(QLatin1String("posto-")))
-                QVERIFY(QFile::link(fontes.filePath(nome), caixa.filePath(nome)));
+        for (const QString& nome : entradasDoRepositorio(fontes))
+            QVERIFY(QFile::link(fontes.filePath(nome), caixa.filePath(nome)));
+        // An npm whose registry is out of reach, as on a station without the internet.
+        QVERIFY(QDir(caixa.path()).mkdir(QStringLiteral(".sem-rede")));
+        QFile npm(caixa.filePath(QStringLiteral(".sem-rede/npm")));
+        QVERIFY(npm.open(QIODevice::WriteOnly));
+        npm.write("#!/bin/sh\necho 'npm ERR! network: registry unreachable' >&2\nexit 1\n");
+        npm.close();
+        QVERIFY(npm.setPermissions(npm.permissions() | QFileDevice::ExeOwner));
         // scripts/ linked file by file; its build step builds the real build.
         const QDir scripts(fontes.filePath(QStringLiteral("scripts")));
         QVERIFY(QFile::remove(caixa.filePath(QStringLiteral("scripts"))));
@@ -171,10 +238,155 @@ private slots:
     }
     void cleanupTestCase() { pararServico(); }
 
+    // What a reader leaves in the tree by following the README is neither shared with the
+    // sandbox nor counted as a changed source by the build script; a source is both.
+    void sobrasDoLeitor_data()
+    {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<bool>("fonte");
+        QTest::newRow("posto de demonstração") << "posto-demo/posto.db" << false;
+        QTest::newRow("servidor central") << "central/central.db" << false;
+        QTest::newRow("publicação") << "publicacao/1.0.0.2/BrimoPosto.rar" << false;
+        QTest::newRow("chave do publicador") << "publicador.chave" << false;
+        QTest::newRow("chave pública") << "publicador.pub" << false;
+        QTest::newRow("pacote desempacotado") << "brimo-posto/README.md" << false;
+        QTest::newRow("compilação de posto") << "build-posto/CMakeCache.txt" << false;
+        QTest::newRow("fonte") << "base/Novo.cpp" << true;
+        QTest::newRow("script") << "scripts/novo.sh" << true;
+    }
+    void sobrasDoLeitor()
+    {
+        QFETCH(QString, arquivo);
+        QFETCH(bool, fonte);
+        QTemporaryDir raiz;
+        const QDir d(raiz.path());
+        const auto escrever = [&](const QString& nome) {
+            QVERIFY(d.mkpath(QFileInfo(d.filePath(nome)).path()));
+            QFile f(d.filePath(nome));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        };
+        for (const char* nome : {"base/CMakeLists.txt", "base/LogAutomacao.cpp", "scripts/iniciar.sh", "README.md", "CMakeLists.txt"})
+            escrever(QString::fromLatin1(nome));
+        const QStringList antes = entradasDoRepositorio(d);
+        QCOMPARE(antes, QStringList({"CMakeLists.txt", "README.md", "base", "scripts"}));
+        const QString estadoAntes = executar(QStringLiteral("bash"), {QStringLiteral(BRIMO_SOURCE_DIR "/scripts/estado-fontes.sh"), d.path()});
+        QVERIFY2(estadoAntes.contains(QLatin1String("base/LogAutomacao.cpp")), qPrintable(estadoAntes));
+
+        escrever(arquivo);
+        const QString estado = executar(QStringLiteral("bash"), {QStringLiteral(BRIMO_SOURCE_DIR "/scripts/estado-fontes.sh"), d.path()});
+        QCOMPARE(entradasDoRepositorio(d).contains(arquivo.section(QLatin1Char('/'), 0, 0)), fonte);
+        QCOMPARE(estado != estadoAntes, fonte);
+    }
+
+    // A block that runs until Ctrl+C holds the terminal: before the next block that does
+    // not run beside it, the text tells the reader to stop it.
+    void servicoParadoAntesDoProximo()
+    {
+        const QList<Bloco> blocos = blocosDoReadme(QStringLiteral("sh"));
+        QString texto;
+        int servico = 0;
+        for (const Bloco& b : blocos) {
+            texto += b.textoAntes;
+            if (b.marca.contains(QStringLiteral("com-servico")))
+                continue;
+            if (servico != 0)
+                QVERIFY2(texto.contains(QLatin1String("Ctrl+C")),
+                         qPrintable(QStringLiteral("o README não diz para parar (Ctrl+C) o bloco da linha %1 antes do bloco da linha %2")
+                                        .arg(servico)
+                                        .arg(b.linha)));
+            servico = b.marca.contains(QStringLiteral("servico")) ? b.linha : 0;
+            texto.clear();
+        }
+    }
+
+    // A command that never returns ends its block: what follows it would never run.
+    void comandoSemFimPorUltimo()
+    {
+        static const QRegularExpression semFim(QStringLiteral("scripts/(iniciar|servidor-central)\\.sh"));
+        for (const Bloco& b : blocosDoReadme(QStringLiteral("sh"))) {
+            QStringList comandos = b.codigo.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            comandos.removeIf([](const QString& l) { return l.trimmed().startsWith(QLatin1Char('#')); });
+            for (int i = 0; i + 1 < comandos.size(); ++i)
+                QVERIFY2(!semFim.match(comandos[i]).hasMatch(),
+                         qPrintable(QStringLiteral("linha %1: \"%2\" roda até Ctrl+C e não é o último comando do bloco")
+                                        .arg(b.linha)
+                                        .arg(comandos[i])));
+        }
+    }
+
+    // sqlcmd on Linux needs -C to take the server's certificate, as the text says.
+    void sqlcmdComC()
+    {
+        int n = 0;
+        for (const Bloco& b : blocosDoReadme(QStringLiteral("sh")))
+            for (const QString& l : b.codigo.split(QLatin1Char('\n')))
+                if (l.startsWith(QLatin1String("sqlcmd "))) {
+                    ++n;
+                    QVERIFY2(l.contains(QLatin1String(" -C ")), qPrintable(l));
+                }
+        QVERIFY(n > 0);
+    }
+
+    // Every line of the troubleshooting table is one the program writes: its pieces
+    // (split where the README shows "…" for a variable part) in one line of the sources.
+    void tabelaDeProblemas()
+    {
+        const QStringList linhas = linhasDoReadme();
+        const qsizetype secao = linhas.indexOf(QStringLiteral("## Problemas e soluções"));
+        QVERIFY(secao >= 0);
+        QStringList fontes;
+        for (const char* pasta : {"app", "base", "service", "adapters", "station", "command", "update", "painel", "tools"}) {
+            QDirIterator it(QStringLiteral(BRIMO_SOURCE_DIR "/") + QLatin1String(pasta), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (f.open(QIODevice::ReadOnly))
+                    fontes += QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            }
+        }
+        static const QRegularExpression linhaDaTabela(QStringLiteral("^\\| `([^`]+)` \\|"));
+        int n = 0;
+        for (qsizetype i = secao + 1; i < linhas.size() && !linhas[i].startsWith(QLatin1String("## ")); ++i) {
+            const auto m = linhaDaTabela.match(linhas[i]);
+            if (!m.hasMatch())
+                continue;
+            ++n;
+            QStringList pedacos = m.captured(1).split(QStringLiteral("…"));
+            for (QString& p : pedacos)
+                p = QRegularExpression::escape(p);
+            const QRegularExpression texto(pedacos.join(QStringLiteral(".+")));
+            QVERIFY2(std::any_of(fontes.cbegin(), fontes.cend(), [&](const QString& l) { return texto.match(l).hasMatch(); }),
+                     qPrintable(QStringLiteral("\"%1\" não é um texto do programa").arg(m.captured(1))));
+        }
+        QVERIFY(n >= 10);
+    }
+
+    // The sql blocks marked "sqlite" on a new station database with the station schema.
+    void blocosSql_data()
+    {
+        QTest::addColumn<Bloco>("bloco");
+        for (const Bloco& b : blocosDoReadme(QStringLiteral("sql")))
+            if (b.marca.contains(QStringLiteral("sqlite")))
+                QTest::addRow("linha %d", b.linha) << b;
+    }
+    void blocosSql()
+    {
+        QFETCH(Bloco, bloco);
+        QTemporaryDir dir;
+        const QString banco = dir.filePath(QStringLiteral("posto.db"));
+        QFile esquema(QStringLiteral(BRIMO_SOURCE_DIR "/station/sqlite/esquema.sql"));
+        QVERIFY(esquema.open(QIODevice::ReadOnly));
+        QCOMPARE(executar(QStringLiteral("sqlite3"), {banco}, QString::fromUtf8(esquema.readAll())), QString());
+        const QString saida = executar(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), banco}, bloco.codigo);
+        QVERIFY2(!saida.startsWith(QLatin1String("FALHOU")), qPrintable(saida));
+        QVERIFY2(saida.contains(bloco.marca.value(QStringLiteral("espera"))), qPrintable(saida));
+    }
+
     void blocos_data()
     {
         QTest::addColumn<Bloco>("bloco");
-        const QList<Bloco> blocos = blocosDoReadme();
+        const QList<Bloco> blocos = blocosDoReadme(QStringLiteral("sh"));
         QVERIFY(!blocos.isEmpty());
         for (const Bloco& b : blocos)
             QTest::addRow("linha %d: %s", b.linha, qPrintable(b.codigo.section(QLatin1Char('\n'), 0, 0).left(60)))

@@ -33,6 +33,7 @@ base=$cache/debian12-minbase.tar
   fi
 ) 9> "$cache/.trava"
 tar -C "$raiz" -xf "$base"
+chmod 755 "$raiz"   # the root of a system: apt's and the service's users must reach it
 cp /etc/resolv.conf "$raiz/etc/resolv.conf"
 mount -t proc proc "$raiz/proc"
 mount --rbind /dev "$raiz/dev"
@@ -42,9 +43,10 @@ no_posto() { chroot "$raiz" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin L
 # used again; the package lists are fetched when apt has none or they are out of date.
 cp "$pacotes"/brimo-posto_*.deb "$pacotes"/brimo-posto-demonstracao_*.deb "$raiz/tmp/"
 find "$cache/arquivos" -name '*.deb' -exec cp -t "$raiz/var/cache/apt/archives/" {} +
+debs=()
+for f in "$raiz"/tmp/*.deb; do debs+=("/tmp/${f##*/}"); done
 instalar() {
-  no_posto env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-    ./tmp/brimo-posto_*.deb ./tmp/brimo-posto-demonstracao_*.deb > "$raiz/tmp/apt.log" 2>&1
+  no_posto env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${debs[@]}" > "$raiz/tmp/apt.log" 2>&1
 }
 if ! instalar; then
   no_posto apt-get update -q > /dev/null
@@ -64,7 +66,7 @@ for pacote in brimo-posto brimo-posto-demonstracao; do
 done
 [ -x "$raiz/lib/systemd/system/brimo-posto.service" ] || [ -f "$raiz/lib/systemd/system/brimo-posto.service" ] \
   || { echo "unidade do systemd não instalada"; falhas=1; }
-[ "$(stat -c %U "$raiz/var/lib/brimo-posto")" = brimo-posto ] || { echo "pasta do posto não é do usuário brimo-posto"; falhas=1; }
+[ "$(no_posto stat -c %U /var/lib/brimo-posto)" = brimo-posto ] || { echo "pasta do posto não é do usuário brimo-posto"; falhas=1; }
 [ "$falhas" = 0 ] || exit 1
 
 # The demo station, set up by the service's user in the station folder, and run in a
