@@ -39,14 +39,15 @@ mount -t proc proc "$raiz/proc"
 mount --rbind /dev "$raiz/dev"
 no_posto() { chroot "$raiz" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"; }
 
-# As the README says: apt install ./<file>.deb. Packages downloaded by an earlier run are
-# used again; the package lists are fetched when apt has none or they are out of date.
+# As the README says: apt install ./<file>.deb (without the syncs a throwaway root needs
+# not). Packages downloaded by an earlier run are used again; the package lists are
+# fetched when apt has none or they are out of date.
 cp "$pacotes"/brimo-posto_*.deb "$pacotes"/brimo-posto-demonstracao_*.deb "$raiz/tmp/"
 find "$cache/arquivos" -name '*.deb' -exec cp -t "$raiz/var/cache/apt/archives/" {} +
 debs=()
 for f in "$raiz"/tmp/*.deb; do debs+=("/tmp/${f##*/}"); done
 instalar() {
-  no_posto env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${debs[@]}" > "$raiz/tmp/apt.log" 2>&1
+  no_posto env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o Dpkg::Options::=--force-unsafe-io "${debs[@]}" > "$raiz/tmp/apt.log" 2>&1
 }
 if ! instalar; then
   no_posto apt-get update -q > /dev/null
