@@ -107,6 +107,8 @@ std::unique_ptr<Concentrador> Concentrador::deCenario(const QString& arquivo)
     std::unique_ptr<Concentrador> c(new Concentrador);
     c->diario_ = arquivo + QStringLiteral(".diario");
     c->arquivoPrecos_ = arquivo + QStringLiteral(".precos");
+    if (doc.object().value("persistente").toBool())
+        c->arquivoRetirados_ = arquivo + QStringLiteral(".retirados");
     c->carregar(doc.object());
     return c;
 }
@@ -163,6 +165,14 @@ void Concentrador::carregar(const QJsonObject& cenario)
     conexao_ = cenario.value("conexao").toInt(1);
     relogio_ = cenario.value("relogio").toInt(1);
     linkAberto_ = cenario.value("linkAberto").toBool(false);
+    QFile retirados(arquivoRetirados_);
+    if (!arquivoRetirados_.isEmpty() && retirados.open(QIODevice::ReadOnly)) {
+        for (int n = retirados.readAll().trimmed().toInt(); n > 0 && !abastecimentos_.empty(); --n) {
+            Bico& b = bicos_[abastecimentos_.front().bico];
+            b.encerrante = std::max(b.encerrante, abastecimentos_.front().encerrante);
+            abastecimentos_.pop_front();
+        }
+    }
 }
 
 std::optional<Abastecimento> Concentrador::proximo()
@@ -180,6 +190,15 @@ std::optional<Abastecimento> Concentrador::retirar()
         abastecimentos_.pop_front();
         Bico& b = bicos_[a->bico];
         b.encerrante = std::max(b.encerrante, a->encerrante);
+        if (!arquivoRetirados_.isEmpty()) {
+            // Written before the call returns, as the concentrator's own memory changes
+            // before it answers; a killed program cannot undo it.
+            QFile f(arquivoRetirados_);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw erro(QStringLiteral("Estado do simulador não pôde ser gravado: %1").arg(arquivoRetirados_));
+            const int total = cenario_.value("abastecimentos").toArray().size() - int(abastecimentos_.size());
+            f.write(QByteArray::number(total));
+        }
     }
     return a;
 }
