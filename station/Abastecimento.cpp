@@ -4,6 +4,7 @@
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "base/Regional.h"
+#include "station/ContinuidadeEncerrante.h"
 #include "station/uDM.h"
 
 #include <QThread>
@@ -196,6 +197,7 @@ void inserir(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a, const Bico& bi
             dm.QryInsertAb.executar();
         }
         r.situacao = ResultadoGravacao::Gravado;
+        ContinuidadeEncerrante::aposGravar(dm, a);
         if (perfil.aposGravar)
             perfil.aposGravar();
         memo1.adicionarComHora(QStringLiteral("- Gravação Bem Sucedida "));
