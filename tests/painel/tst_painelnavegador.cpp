@@ -16,6 +16,8 @@
 #include "tests/suporte/ClienteLinha.h"
 #include "tests/adapters/CenarioSimulador.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -34,13 +36,7 @@ class TstPainelNavegador : public QObject {
 
     QString url(const QString& caminho = {}) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(porta_).arg(caminho); }
     QJsonObject estado() { return QJsonDocument::fromJson(pedirHttp(url(QStringLiteral("estado.json"))).corpo).object(); }
-    double metrica(const QString& linha)
-    {
-        const QRegularExpression re(QStringLiteral("^") + QRegularExpression::escape(linha) + QStringLiteral(" (\\S+)$"),
-                                    QRegularExpression::MultilineOption);
-        const auto m = re.match(QString::fromUtf8(pedirHttp(url(QStringLiteral("metrics"))).corpo));
-        return m.hasMatch() ? m.captured(1).toDouble() : -1;
-    }
+    double metrica(const QString& linha) { return metricaDe(pedirHttp(url(QStringLiteral("metrics"))).corpo, linha); }
     QString js(const QString& script) { return navegador->texto(script); }
     QString url(quint16 porta, const QString& caminho) const
     {
@@ -278,7 +274,7 @@ private slots:
         QTRY_VERIFY(js(QStringLiteral("return document.getElementById('fechamento-ontem').textContent")).contains(QStringLiteral("40,00")));
         QVERIFY(js(QStringLiteral("return document.querySelector('#ligacoes li[data-tipo=\"enlace\"]').textContent"))
                 == QStringLiteral("Concentrador: ativo"));
-        const QString tela = p.posto.pasta.filePath(QStringLiteral("painel-lacuna-%1.png").arg(fornecedor.toLower()));
+        const QString tela = QFileInfo(captura()).dir().filePath(QStringLiteral("painel-lacuna-%1.png").arg(fornecedor.toLower()));
         QVERIFY(navegador->capturar(tela));
         qInfo("Captura do painel com a lacuna: %s", qPrintable(tela));
 
