@@ -72,6 +72,7 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendentes(const Perfi
 {
     QList<AbastecimentosPendentes::Pendente> fila;
     try {
+        arquivo_.verificar();
         fila = arquivo_.pendentes(fornecedor_);
     } catch (const std::exception&) {
         return Desfecho::Retido;   // the reading step reports the file
@@ -119,10 +120,10 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarPendente(const Abaste
     return Desfecho::Tratado;
 }
 
-void CapturaAbastecimento::registrarPendente(const Tentativa& t, const QString& textoBruto)
+void CapturaAbastecimento::registrarPendente(const Tentativa& t, const QString& textoBruto, const QString& onde)
 {
     // The same fueling refused for the same cause is retried every cycle: its lines once.
-    const QString linha = QStringLiteral("-Abastecimento Não Gravado, Fica Pendente: ") + t.resultado.erro
+    const QString linha = QStringLiteral("-Abastecimento Não Gravado, ") + onde + QStringLiteral(": ") + t.resultado.erro
                           + t.registro + QStringLiteral(" ST_FULL: ") + textoBruto;
     if (linha == motivoPendente_.atual())
         return;
@@ -139,7 +140,7 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarDireto(const QByteArr
         motivoPendente_.normalizou();
         return Desfecho::Tratado;
     }
-    registrarPendente(t, textoBruto);
+    registrarPendente(t, textoBruto, QStringLiteral("Só na Memória do Programa"));
     return Desfecho::Retido;
 }
 
@@ -150,27 +151,40 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarRetido(const QByteArr
 {
     // Kept in the file until the concentrator lets it go: a re-read of a fueling already
     // stored or quarantined never becomes a second row, even when its date reads
-    // differently now.
+    // differently now. The intent to store goes first, so a crash between the insert
+    // and this memory leaves a trace that the re-read follows into the database.
+    using Memoria = AbastecimentosPendentes::Memoria;
+    const bool lembravel = !textoBruto.isEmpty();
     const auto lembrar = [&] {
         try {
-            if (!textoBruto.isEmpty())
+            if (lembravel)
                 arquivo_.lembrarGravado(fornecedor_, textoBruto);
         } catch (const std::exception&) {
         }
     };
     const auto soltar = [&] {
         try {
-            if (liberar() && !textoBruto.isEmpty())
+            if (liberar() && lembravel)
                 arquivo_.esquecerGravado(fornecedor_, textoBruto);
         } catch (const std::exception&) {
         }
     };
-    bool tratadoAntes = false;
+    Memoria memoria = Memoria::Nenhuma;
     try {
-        tratadoAntes = !textoBruto.isEmpty() && arquivo_.foiGravado(fornecedor_, textoBruto);
-    } catch (const std::exception&) {
+        if (lembravel)
+            memoria = arquivo_.memoria(fornecedor_, textoBruto);
+        if (memoria == Memoria::Gravando && gravadoComTextoBruto(dm_, textoBruto)) {
+            lembrar();
+            memoria = Memoria::Gravado;
+        }
+    } catch (const std::exception& e) {
+        // Stored or not, nobody can tell now: it waits in the concentrator.
+        Tentativa t;
+        t.resultado.erro = mensagemDe(e);
+        registrarPendente(t, textoBruto);
+        return Desfecho::Retido;
     }
-    if (tratadoAntes) {
+    if (memoria == Memoria::Gravado) {
         memo1_.adicionarComHora(perfil.textoDuplicado);
         soltar();
         return Desfecho::Tratado;
@@ -180,6 +194,8 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarRetido(const QByteArr
         lembrar();
         soltar();
     };
+    if (lembravel && memoria == Memoria::Nenhuma)
+        perfil.antesDeGravar = [&] { arquivo_.pretenderGravar(fornecedor_, textoBruto); };
     const Tentativa t = valores ? gravar(valores, perfil) : gravar(dados, perfil);
     const QString& motivo = t.resultado.irrecuperavel;
     if (motivo.isEmpty()) {
@@ -194,13 +210,12 @@ CapturaAbastecimento::Desfecho CapturaAbastecimento::gravarRetido(const QByteArr
     if (t.erroInicial)
         t.erroInicial();
     try {
-        arquivo_.quarentenar({0, fornecedor_, motivo, {}, textoBruto, descrever(dados), dados});
+        arquivo_.quarentenarRetido({0, fornecedor_, motivo, {}, textoBruto, descrever(dados), dados});
     } catch (const std::exception& e) {
         // Kept nowhere yet: the concentrator keeps it until the file takes it.
         LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(e) + QStringLiteral(" ST_FULL: ") + textoBruto);
         return Desfecho::Retido;
     }
-    lembrar();
     registrarQuarentena(motivo, textoBruto);
     soltar();
     return Desfecho::Quarentena;

@@ -40,7 +40,8 @@ public:
     // One spooled fueling, as gravarPendentes stores each.
     Desfecho gravarPendente(const AbastecimentosPendentes::Pendente& p, const PerfilAdaptador& perfil);
 
-    // A fueling kept by no file (the spool did not take it): stored at once, or Retido.
+    // A fueling kept by no file (the spool did not take it): stored at once, or Retido
+    // ("Só na Memória do Programa").
     Desfecho gravarDireto(const QByteArray& dados, const QString& textoBruto, const PerfilAdaptador& perfil);
     // A fueling the concentrator holds until 'liberar' lets it go (a confirmation or a
     // deletion; false when the concentrator refused). It is stored, or quarantined when
@@ -66,9 +67,11 @@ private:
     Tentativa gravar(const std::function<AbastecimentoLido()>& valores, const PerfilAdaptador& perfil);
     Tentativa gravar(const QByteArray& dados, const PerfilAdaptador& perfil);
     void registrarQuarentena(const QString& motivo, const QString& textoBruto);
-    // The lines of a fueling the database refused ("Fica Pendente", after the profile's
-    // early-error line when there was one), once per fueling and cause.
-    void registrarPendente(const Tentativa& t, const QString& textoBruto);
+    // The lines of a fueling the database refused ("Fica Pendente", or where else it
+    // waits, after the profile's early-error line when there was one), once per
+    // fueling and cause.
+    void registrarPendente(const Tentativa& t, const QString& textoBruto,
+                           const QString& onde = QStringLiteral("Fica Pendente"));
 
     QString fornecedor_;
     Tdm& dm_;

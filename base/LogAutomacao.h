@@ -7,11 +7,14 @@
 // The log file LogAutomacao.txt of the station folder.
 namespace LogAutomacao {
 // Appends the time stamp followed directly by the text as one line (CR LF, in the
-// platform's encoding: UTF-8 on Linux, the ANSI code page on Windows). A true append: earlier lines are never rewritten. A file that cannot
-// be written loses the line, never the program.
-void adicionar(const QString& texto);
+// platform's encoding: UTF-8 on Linux, the ANSI code page on Windows). A true append:
+// earlier lines are never rewritten. A line the file does not take (a full disk, no
+// right to write) goes to the program's error output instead, and the next line the
+// file takes is preceded by one that counts the lines it missed. False when the file
+// did not take it.
+bool adicionar(const QString& texto);
 // The same, to a given file (for tests and benchmarks).
-void adicionarEm(const QString& arquivo, const QString& texto);
+bool adicionarEm(const QString& arquivo, const QString& texto);
 QString caminho();
 // An error no step handled: time stamp, "-" and the message; nothing on screen. The
 // last resort of every event handler.

@@ -76,6 +76,21 @@ bool jaGravado(Tdm& dm, const AbastecimentoLido& a)
     return !q.vazia();
 }
 
+}  // namespace
+
+bool gravadoComTextoBruto(Tdm& dm, const QString& textoBruto)
+{
+    auto lk = dm.travar();
+    Consulta& q = dm.sqlVerifica;
+    q.fechar();
+    q.definirSql(QStringLiteral("Select ID from bicosabast with(NOLOCK) where ST_FULL=:ST_FULL"));
+    q.texto(QStringLiteral("ST_FULL"), textoBruto);
+    q.abrir();
+    return !q.vazia();
+}
+
+namespace {
+
 double custo(Tdm& dm, qint64 codigo)
 {
     Consulta& q = dm.sqlVerifica;
@@ -192,6 +207,8 @@ void inserir(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a, const Bico& bi
         return;
     }
     try {
+        if (perfil.antesDeGravar)
+            perfil.antesDeGravar();
         {
             auto lk = dm.travar();
             dm.QryInsertAb.executar();

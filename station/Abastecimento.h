@@ -77,6 +77,8 @@ struct PerfilAdaptador {
     QString textoDuplicado;                  // the fueling log line for a duplicate
     std::function<void()> aposDuplicado;     // empty = nothing
     std::function<void()> aposGravar;        // after a successful insert; empty = nothing
+    // Right before the insert; an error it raises leaves the fueling unstored.
+    std::function<void()> antesDeGravar;
     std::chrono::milliseconds pausa{0};      // after a storing attempt that was no duplicate
     // An error in the nozzle lookup or the duplicate check (message, fueling).
     // Empty = it leaves GravarAbastecimento to the poll cycle.
@@ -127,6 +129,10 @@ struct ResultadoGravacao {
 // for each statement sequence; raises only what the profile leaves to the cycle.
 ResultadoGravacao GravarAbastecimento(Tdm& dm, LogTela& memo1, const AbastecimentoLido& abastecimento,
                          const PerfilAdaptador& perfil);
+
+// Whether a BICOSABAST row holds this raw text: how a fueling whose insert may have run
+// before a crash is found again. Raises when the database cannot answer.
+bool gravadoComTextoBruto(Tdm& dm, const QString& textoBruto);
 
 // Memo1 is cleared when it holds 1000 lines or more.
 void AparaMemo1(LogTela& memo1);

@@ -75,7 +75,15 @@ const char* const Esquema =
     "MOTIVO text not null, QUANDO text not null, DADOS blob not null, TEXTO_BRUTO text not null, "
     "VALORES text not null);"
     "create table if not exists GRAVADOS (FORNECEDOR text not null, TEXTO_BRUTO text not null, "
-    "QUANDO text not null, primary key (FORNECEDOR, TEXTO_BRUTO));";
+    "QUANDO text not null, SITUACAO text not null default 'GRAVADO', primary key (FORNECEDOR, TEXTO_BRUTO));";
+
+// How every SQLite database file starts.
+const QByteArray CabecalhoSqlite("SQLite format 3", 16);
+
+// A reserved place: no vendor, and room for any fueling's values and raw text, so that
+// filling it takes no new space on the disk.
+const char* const Reserva = "";
+constexpr int TamanhoReserva = 16384;
 
 QString agora()
 {
@@ -118,14 +126,76 @@ void AbastecimentosPendentes::abrir()
     if (info.isFile() && info.size() == 0)
         separarDanificado(QStringLiteral("arquivo vazio"));
     const QString defeito = criar();
-    if (defeito.isEmpty())
+    if (!defeito.isEmpty()) {
+        // A file that is no database, or a damaged one: kept aside for whoever can save its rows.
+        sqlite3_close(db_);
+        db_ = nullptr;
+        separarDanificado(defeito);
+        if (!criar().isEmpty())
+            falhar(QStringLiteral("ser criado"));
+    }
+    vigia_.vigiar(arquivo_, CabecalhoSqlite);
+}
+
+void AbastecimentosPendentes::verificar()
+{
+    if (!db_) {
+        abrir();
         return;
-    // A file that is no database, or a damaged one: kept aside for whoever can save its rows.
+    }
+    switch (vigia_.estado()) {
+    case VigiaArquivo::Estado::Igual:
+        return;
+    case VigiaArquivo::Estado::Apagado:
+        refazer(QStringLiteral("apagado"));
+        return;
+    case VigiaArquivo::Estado::Substituido:
+        refazer(QStringLiteral("substituído por outro arquivo"));
+        return;
+    case VigiaArquivo::Estado::Alterado:
+        refazer(QStringLiteral("truncado ou sobrescrito"));
+        return;
+    }
+}
+
+QString AbastecimentosPendentes::destinoSeparado() const
+{
+    return arquivo_ + QStringLiteral(".danificado-")
+           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+void AbastecimentosPendentes::refazer(const QString& como)
+{
+    // What the open connection still gives (all of it when the file was only unlinked
+    // or replaced; what its cache holds when it was damaged in place) goes to a new file.
+    const QString novo = arquivo_ + QStringLiteral(".novo");
+    QFile::remove(novo);
+    Comando copia(db_, "vacuum into ?");
+    const bool copiado = (copia << QDir::toNativeSeparators(novo)).executar();
+    const QString erroCopia = copiado ? QString() : QString::fromUtf8(sqlite3_errmsg(db_));
     sqlite3_close(db_);
     db_ = nullptr;
-    separarDanificado(defeito);
-    if (!criar().isEmpty())
-        falhar(QStringLiteral("ser criado"));
+    vigia_.soltar();
+    QString separado;
+    if (QFileInfo::exists(arquivo_)) {
+        separado = destinoSeparado();
+        QFile::rename(arquivo_, separado);
+    }
+    for (const char* sufixo : {"-wal", "-shm"})
+        QFile::remove(arquivo_ + QLatin1String(sufixo));
+    if (copiado)
+        QFile::rename(novo, arquivo_);
+    abrir();
+    QString linha = QStringLiteral(" - Arquivo de abastecimentos pendentes %1 enquanto o programa rodava").arg(como);
+    if (!separado.isEmpty())
+        linha += QStringLiteral(": o que estava no lugar foi guardado como ") + QDir::toNativeSeparators(separado);
+    linha += copiado ? QStringLiteral("; um arquivo novo foi criado com %1 abastecimento(s) pendente(s) e %2 em quarentena"
+                                      " que o programa tinha")
+                           .arg(pendentes().size())
+                           .arg(quarentena().size())
+                     : QStringLiteral("; um arquivo novo foi criado vazio: o que o programa tinha não pôde ser copiado (%1)")
+                           .arg(erroCopia);
+    LogAutomacao::adicionar(linha);
 }
 
 QString AbastecimentosPendentes::criar()
@@ -164,6 +234,9 @@ QString AbastecimentosPendentes::criar()
         // Nor the quarantine number of a fueling sent back; an older program ignores it.
         if (!Comando(db_, "select QUARENTENA_ID from PENDENTES limit 0"))
             executar("alter table PENDENTES add column QUARENTENA_ID integer");
+        // Nor the intent to store; every row an earlier version wrote was stored.
+        if (!Comando(db_, "select SITUACAO from GRAVADOS limit 0"))
+            executar("alter table GRAVADOS add column SITUACAO text not null default 'GRAVADO'");
     } catch (const Erro&) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -174,8 +247,7 @@ QString AbastecimentosPendentes::criar()
 
 void AbastecimentosPendentes::separarDanificado(const QString& motivo)
 {
-    const QString destino = arquivo_ + QStringLiteral(".danificado-")
-                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString destino = destinoSeparado();
     if (!QFile::rename(arquivo_, destino))
         throw Erro(QStringLiteral("Arquivo de abastecimentos pendentes %1 danificado (%2) não pôde ser separado")
                        .arg(QDir::toNativeSeparators(arquivo_), motivo));
@@ -194,6 +266,22 @@ void AbastecimentosPendentes::gravarNoArquivo()
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
 }
 
+template <class F>
+void AbastecimentosPendentes::emTransacao(const QString& acao, F passos)
+{
+    abrir();
+    executar("begin immediate");
+    try {
+        passos();
+        if (sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            falhar(acao);
+    } catch (const Erro&) {
+        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+    gravarNoArquivo();
+}
+
 qint64 AbastecimentosPendentes::guardar(const QString& fornecedor, const QByteArray& dados, const QString& textoBruto)
 {
     abrir();
@@ -203,6 +291,40 @@ qint64 AbastecimentosPendentes::guardar(const QString& fornecedor, const QByteAr
     const qint64 id = sqlite3_last_insert_rowid(db_);
     gravarNoArquivo();
     return id;
+}
+
+qint64 AbastecimentosPendentes::reservar()
+{
+    abrir();
+    {
+        Comando c(db_, "select ID from PENDENTES where FORNECEDOR = ? order by ID limit 1");
+        qint64 id = 0;
+        c << QString::fromLatin1(Reserva);
+        if (!lerLinhas(c, [&id](const Comando& l) { id = sqlite3_column_int64(*l, 0); }))
+            falhar(QStringLiteral("ser lido"));
+        if (id != 0)
+            return id;
+    }
+    Comando c(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (zeroblob(?), '', ?)");
+    if (!(c << qint64(TamanhoReserva) << QString::fromLatin1(Reserva)).executar())
+        falhar(QStringLiteral("reservar lugar para o próximo abastecimento"));
+    const qint64 id = sqlite3_last_insert_rowid(db_);
+    gravarNoArquivo();
+    return id;
+}
+
+void AbastecimentosPendentes::preencher(qint64 id, const QString& fornecedor, const QByteArray& dados,
+                                        const QString& textoBruto)
+{
+    abrir();
+    Comando c(db_, "update PENDENTES set DADOS=?, TEXTO_BRUTO=?, FORNECEDOR=? where ID=? and FORNECEDOR=?");
+    if (!(c << dados << textoBruto << fornecedor << id << QString::fromLatin1(Reserva)).executar())
+        falhar(QStringLiteral("guardar o abastecimento"));
+    if (sqlite3_changes(db_) != 1)
+        throw Erro(QStringLiteral("Arquivo de abastecimentos pendentes %1: lugar reservado %2 não encontrado")
+                       .arg(QDir::toNativeSeparators(arquivo_))
+                       .arg(id));
+    gravarNoArquivo();
 }
 
 void AbastecimentosPendentes::atualizar(qint64 id, const QByteArray& dados)
@@ -216,18 +338,19 @@ void AbastecimentosPendentes::atualizar(qint64 id, const QByteArray& dados)
 
 void AbastecimentosPendentes::remover(qint64 id)
 {
-    abrir();
-    Comando c(db_, "delete from PENDENTES where ID=?");
-    if (!(c << id).executar())
-        falhar(QStringLiteral("remover o abastecimento"));
-    gravarNoArquivo();
+    emTransacao(QStringLiteral("remover o abastecimento"), [&] {
+        Comando c(db_, "delete from PENDENTES where ID=?");
+        if (!(c << id).executar())
+            falhar(QStringLiteral("remover o abastecimento"));
+    });
 }
 
 QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes(const QString& fornecedor)
 {
     abrir();
+    // A reserved place holds no fueling yet.
     Comando c(db_, "select ID, DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID from PENDENTES "
-                   "where ?1 = '' or FORNECEDOR = ?1 order by ID");
+                   "where FORNECEDOR <> '' and (?1 = '' or FORNECEDOR = ?1) order by ID");
     QList<Pendente> r;
     c << fornecedor;
     if (!lerLinhas(c, [&r](const Comando& l) {
@@ -237,34 +360,44 @@ QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes(cons
     return r;
 }
 
-qint64 AbastecimentosPendentes::quarentenar(const Quarentenado& q)
+qint64 AbastecimentosPendentes::inserirQuarentena(const Quarentenado& q)
 {
-    abrir();
     // An old number taken meanwhile (this program never reuses one) gives way to a new one.
     Comando c(db_, "insert into QUARENTENA (ID, FORNECEDOR, MOTIVO, QUANDO, DADOS, TEXTO_BRUTO, VALORES) "
                    "values ((select ?1 where ?1 > 0 and not exists (select 1 from QUARENTENA where ID = ?1)), "
                    "?, ?, ?, ?, ?, ?)");
     if (!(c << q.id << q.fornecedor << q.motivo << agora() << q.dados << q.textoBruto << q.valores).executar())
         falhar(QStringLiteral("guardar o abastecimento em quarentena"));
-    const qint64 id = sqlite3_last_insert_rowid(db_);
-    gravarNoArquivo();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+qint64 AbastecimentosPendentes::quarentenar(const Quarentenado& q)
+{
+    qint64 id = 0;
+    emTransacao(QStringLiteral("guardar o abastecimento em quarentena"), [&] { id = inserirQuarentena(q); });
     return id;
 }
 
 void AbastecimentosPendentes::quarentenarPendente(const Pendente& p, const QString& motivo, const QString& valores)
 {
-    abrir();
-    executar("begin immediate");
-    try {
-        quarentenar({p.quarentena, p.fornecedor, motivo, {}, p.textoBruto, valores, p.dados});
-        remover(p.id);
-        if (sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+    emTransacao(QStringLiteral("guardar o abastecimento em quarentena"), [&] {
+        inserirQuarentena({p.quarentena, p.fornecedor, motivo, {}, p.textoBruto, valores, p.dados});
+        Comando c(db_, "delete from PENDENTES where ID=?");
+        if (!(c << p.id).executar())
             falhar(QStringLiteral("guardar o abastecimento em quarentena"));
-    } catch (const Erro&) {
-        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-        throw;
-    }
-    gravarNoArquivo();
+    });
+}
+
+qint64 AbastecimentosPendentes::quarentenarRetido(const Quarentenado& q)
+{
+    qint64 id = 0;
+    emTransacao(QStringLiteral("guardar o abastecimento em quarentena"), [&] {
+        id = inserirQuarentena(q);
+        marcarGravado(q.fornecedor, q.textoBruto,
+                      "insert or replace into GRAVADOS (FORNECEDOR, TEXTO_BRUTO, QUANDO, SITUACAO) "
+                      "values (?, ?, ?, 'GRAVADO')");
+    });
+    return id;
 }
 
 QList<AbastecimentosPendentes::Quarentenado> AbastecimentosPendentes::quarentena()
@@ -282,51 +415,63 @@ QList<AbastecimentosPendentes::Quarentenado> AbastecimentosPendentes::quarentena
 
 bool AbastecimentosPendentes::reenviar(qint64 id)
 {
-    abrir();
-    executar("begin immediate");
     bool achado = false;
-    try {
+    emTransacao(QStringLiteral("devolver o abastecimento"), [&] {
         Comando mover(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID) "
                            "select DADOS, TEXTO_BRUTO, FORNECEDOR, ID from QUARENTENA where ID=?");
         if (!(mover << id).executar())
             falhar(QStringLiteral("devolver o abastecimento"));
         achado = sqlite3_changes(db_) > 0;
         Comando apagar(db_, "delete from QUARENTENA where ID=?");
-        if (!(apagar << id).executar() || sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!(apagar << id).executar())
             falhar(QStringLiteral("devolver o abastecimento"));
-    } catch (const Erro&) {
-        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-        throw;
-    }
-    gravarNoArquivo();
+    });
     return achado;
+}
+
+void AbastecimentosPendentes::marcarGravado(const QString& fornecedor, const QString& textoBruto, const char* sql)
+{
+    Comando c(db_, sql);
+    if (!(c << fornecedor << textoBruto << agora()).executar())
+        falhar(QStringLiteral("guardar o abastecimento gravado"));
+}
+
+void AbastecimentosPendentes::pretenderGravar(const QString& fornecedor, const QString& textoBruto)
+{
+    emTransacao(QStringLiteral("guardar o abastecimento gravado"), [&] {
+        marcarGravado(fornecedor, textoBruto,
+                      "insert or ignore into GRAVADOS (FORNECEDOR, TEXTO_BRUTO, QUANDO, SITUACAO) "
+                      "values (?, ?, ?, 'GRAVANDO')");
+    });
 }
 
 void AbastecimentosPendentes::lembrarGravado(const QString& fornecedor, const QString& textoBruto)
 {
-    abrir();
-    Comando c(db_, "insert or replace into GRAVADOS (FORNECEDOR, TEXTO_BRUTO, QUANDO) values (?, ?, ?)");
-    if (!(c << fornecedor << textoBruto << agora()).executar())
-        falhar(QStringLiteral("guardar o abastecimento gravado"));
-    gravarNoArquivo();
+    emTransacao(QStringLiteral("guardar o abastecimento gravado"), [&] {
+        marcarGravado(fornecedor, textoBruto,
+                      "insert or replace into GRAVADOS (FORNECEDOR, TEXTO_BRUTO, QUANDO, SITUACAO) "
+                      "values (?, ?, ?, 'GRAVADO')");
+    });
 }
 
-bool AbastecimentosPendentes::foiGravado(const QString& fornecedor, const QString& textoBruto)
+AbastecimentosPendentes::Memoria AbastecimentosPendentes::memoria(const QString& fornecedor, const QString& textoBruto)
 {
     abrir();
-    Comando c(db_, "select 1 from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
-    bool achado = false;
+    Comando c(db_, "select SITUACAO from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
+    Memoria m = Memoria::Nenhuma;
     c << fornecedor << textoBruto;
-    if (!lerLinhas(c, [&achado](const Comando&) { achado = true; }))
+    if (!lerLinhas(c, [&m](const Comando& l) {
+            m = l.texto(0) == QLatin1String("GRAVANDO") ? Memoria::Gravando : Memoria::Gravado;
+        }))
         falhar(QStringLiteral("ser lido"));
-    return achado;
+    return m;
 }
 
 void AbastecimentosPendentes::esquecerGravado(const QString& fornecedor, const QString& textoBruto)
 {
-    abrir();
-    Comando c(db_, "delete from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
-    if (!(c << fornecedor << textoBruto).executar())
-        falhar(QStringLiteral("remover o abastecimento gravado"));
-    gravarNoArquivo();
+    emTransacao(QStringLiteral("remover o abastecimento gravado"), [&] {
+        Comando c(db_, "delete from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
+        if (!(c << fornecedor << textoBruto).executar())
+            falhar(QStringLiteral("remover o abastecimento gravado"));
+    });
 }

@@ -12,6 +12,8 @@
 
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 constexpr int LeiturasEncerrante = 5;
@@ -159,7 +161,9 @@ bool AdaptadorCompanytec::guardarNaMemoria()
         naMemoria_.reset();
         return true;
     } catch (const std::exception& x) {
-        motivoArquivo_.falhou(QStringLiteral("-Leitura de abastecimentos suspensa: ") + mensagemDe(x));
+        motivoArquivo_.falhou(QStringLiteral("-Leitura de abastecimentos suspensa: ") + mensagemDe(x)
+                              + QStringLiteral("; abastecimento lido só na memória do programa ST_FULL: ")
+                              + g.abast.st_full);
     }
     // No file takes it: the station database may.
     if (captura_.gravarDireto(dados, g.abast.st_full, PerfisAdaptador::companytec())
@@ -173,8 +177,10 @@ bool AdaptadorCompanytec::lerAbastecimento()
 {
     lido_ = {};
     Guardado& g = lido_;
-    // A fueling read leaves the concentrator: read only what can be kept.
-    captura_.arquivo().abrir();
+    // A fueling read leaves the concentrator: read only when a place to keep it is on
+    // the disk already, so a full disk stops the reading before anything leaves.
+    if (reserva_ == 0)
+        reserva_ = captura_.arquivo().reservar();
     CompanytecAbast& lido = g.abast;
     QString& cartao = g.cartao;
     const bool identificado = amb_.estado.vIdentFid;
@@ -190,11 +196,14 @@ bool AdaptadorCompanytec::lerAbastecimento()
     }
     // Amount and litres 0: no fueling. Amount 0 with litres is kept, and quarantined.
     const bool comValor = lido.total_dinheiro != 0 || lido.total_litros != 0;
-    try {
-        if (comValor)
-            g.id = captura_.arquivo().guardar(Fornecedor, lido.guardado(cartao), lido.st_full);
-    } catch (const std::exception&) {
-        // Kept in memory; the cycle says why and reads nothing more.
+    if (comValor) {
+        const qint64 lugar = std::exchange(reserva_, 0);
+        try {
+            captura_.arquivo().preencher(lugar, Fornecedor, lido.guardado(cartao), lido.st_full);
+            g.id = lugar;
+        } catch (const std::exception&) {
+            // Kept in memory; the cycle says why and reads nothing more.
+        }
     }
 
     AbastecimentoNaTela tela;

@@ -27,8 +27,8 @@ private:
     PerfilAdaptador perfil() override { return PerfisAdaptador::companytec(); }
     bool guardarLidos() override { return guardarNaMemoria(); }
     // Reads at most one fueling into lido_ (false: none, or amount and litres 0), keeps it in the
-    // spool at once, and shows it on Memo1 with its validated date. Raises, reading
-    // nothing, when the spool file is unusable.
+    // spool's reserved place at once, and shows it on Memo1 with its validated date.
+    // Raises, reading nothing, when the spool cannot reserve that place.
     bool lerAbastecimento() override;
     CapturaAbastecimento::Desfecho gravarLido(CapturaAbastecimento::Desfecho pendentes) override;
     void erroDeLeitura(const QString& mensagem) override;
@@ -52,6 +52,7 @@ private:
     DllCompanytec dll_;
     std::chrono::milliseconds pausaRede_{500};
     Guardado lido_;   // the fueling of this cycle's last read
+    qint64 reserva_ = 0;   // the spool's place for the next fueling read; 0: none yet
     std::optional<Guardado> naMemoria_;   // read, but kept by no file yet
     MotivoFalha motivoArquivo_;
     MotivoFalha motivoLeitura_;   // the reading guard's line, once while it repeats

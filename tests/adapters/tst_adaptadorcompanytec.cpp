@@ -466,14 +466,29 @@ private slots:
         QCOMPARE(pendentes(), 0);
     }
 
-    // A fueling read while neither the pending file nor the station database takes it
-    // stays the only one in memory: nothing more is read until it is kept, and the
-    // cause is written once.
+    // Neither the pending file nor the station database takes anything. Without a place
+    // reserved in the file, nothing leaves the concentrator; with one reserved before,
+    // the fueling read (whose place could not be filled) is the only one in memory,
+    // nothing more is read until it is kept, and the log says where it is, once.
+    void nadaGuardaOAbastecimento_data()
+    {
+        QTest::addColumn<bool>("reservado");
+        QTest::addColumn<int>("lidos");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("sem lugar reservado") << false << 0 << "-Erro Ler Abastecimento, Arquivo de abastecimentos pendentes";
+        QTest::newRow("com lugar reservado") << true << 1 << "-Leitura de abastecimentos suspensa: ";
+    }
     void nadaGuardaOAbastecimento()
     {
+        QFETCH(bool, reservado);
+        QFETCH(int, lidos);
+        QFETCH(QString, linha);
         cenario_.usar({{"abastecimentos", QJsonArray{abastecimento(), abastecimento({{"registro", 1235}})}}});
         Posto p;
-        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).abrir();
+        AbastecimentosPendentes arquivoPendentes(AbastecimentosPendentes::arquivoPadrao());
+        arquivoPendentes.abrir();
+        if (reservado)
+            arquivoPendentes.reservar();
         sqlite3* arquivo = nullptr;
         sqlite3* banco = nullptr;
         QCOMPARE(sqlite3_open(AbastecimentosPendentes::arquivoPadrao().toUtf8().constData(), &arquivo), SQLITE_OK);
@@ -482,18 +497,26 @@ private slots:
         QCOMPARE(sqlite3_exec(banco, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
         p.adaptador.ProcessarCompanyTec();
         p.adaptador.ProcessarCompanyTec();
-        QCOMPARE(cenario_.diario().filter(QStringLiteral("LeAbastecimento registro=")).size(), 1);
-        QCOMPARE(linhasDoLog().filter(QStringLiteral("-Leitura de abastecimentos suspensa: ")).size(), 1);
+        QCOMPARE(cenario_.diario().filter(QStringLiteral("LeAbastecimento registro=")).size(), lidos);
+        const QStringList log = linhasDoLog();
+        QVERIFY2(log.filter(linha).size() == 1, qPrintable(log.join('\n')));
+        if (reservado) {
+            QVERIFY2(log.constFirst().contains(QStringLiteral("só na memória do programa ST_FULL: CT02")), qPrintable(log.constFirst()));
+            QVERIFY2(log.filter(QStringLiteral("-Abastecimento Não Gravado, Só na Memória do Programa: ")).size() == 1,
+                     qPrintable(log.join('\n')));
+            QVERIFY(log.filter(QStringLiteral("Fica Pendente")).isEmpty());
+        }
 
         sqlite3_exec(arquivo, "rollback", nullptr, nullptr, nullptr);
         sqlite3_exec(banco, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close(arquivo);
         sqlite3_close(banco);
-        p.adaptador.ProcessarCompanyTec();
-        p.adaptador.ProcessarCompanyTec();
+        for (int i = 0; i < 3; ++i)
+            p.adaptador.ProcessarCompanyTec();
         QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1234")), 1);
         QCOMPARE(p.banco.contar(QStringLiteral("BICOSABAST where REGISTRO=1235")), 1);
-        QCOMPARE(linhasDoLog().filter(QStringLiteral(" - Leitura de abastecimentos retomada")).size(), 1);
+        if (reservado)
+            QCOMPARE(linhasDoLog().filter(QStringLiteral(" - Leitura de abastecimentos retomada")).size(), 1);
         QCOMPARE(pendentes(), 0);
     }
 

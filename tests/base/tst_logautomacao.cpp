@@ -3,6 +3,7 @@
 #include "base/LogAutomacao.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,28 @@ private slots:
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().endsWith(texto.toLocal8Bit() + "\r\n"));
+    }
+
+    // A full disk: the line goes to the error output, and the file, once it takes lines
+    // again, says how many it missed before the next one.
+    void discoCheio()
+    {
+        const QString arquivo = pasta.filePath(QStringLiteral("cheio.txt"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), arquivo));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cheio.txt não gravado \\(No space left on device\\): .*-Primeira$")));
+        QVERIFY(!LogAutomacao::adicionarEm(arquivo, QStringLiteral("-Primeira")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("-Segunda$")));
+        QVERIFY(!LogAutomacao::adicionarEm(arquivo, QStringLiteral("-Segunda")));
+
+        QVERIFY(QFile::remove(arquivo));
+        QVERIFY(LogAutomacao::adicionarEm(arquivo, QStringLiteral("-Terceira")));
+        QVERIFY(LogAutomacao::adicionarEm(arquivo, QStringLiteral("-Quarta")));
+        QStringList linhas = LogAutomacao::linhas(arquivo);
+        for (QString& l : linhas)
+            l = l.mid(19);
+        QCOMPARE(linhas, (QStringList{QStringLiteral(" - 2 linha(s) deste log não gravada(s) por falha na escrita do "
+                                                     "arquivo; estão na saída de erros do programa"),
+                                      QStringLiteral("-Terceira"), QStringLiteral("-Quarta")}));
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 class TstPendentes : public QObject {
     Q_OBJECT
 
@@ -129,12 +131,94 @@ private slots:
         QVERIFY(p.pendentes(QStringLiteral("HIRO")).isEmpty());
         QVERIFY(p.pendentes().first().id > id);
 
-        QVERIFY(!p.foiGravado(QStringLiteral("HIRO"), QStringLiteral("HR1")));
-        p.lembrarGravado(QStringLiteral("HIRO"), QStringLiteral("HR1"));
-        QVERIFY(p.foiGravado(QStringLiteral("HIRO"), QStringLiteral("HR1")));
-        QVERIFY(!p.foiGravado(QStringLiteral("VLTECH"), QStringLiteral("HR1")));
-        p.esquecerGravado(QStringLiteral("HIRO"), QStringLiteral("HR1"));
-        QVERIFY(!p.foiGravado(QStringLiteral("HIRO"), QStringLiteral("HR1")));
+        using M = AbastecimentosPendentes::Memoria;
+        const QString hiro = QStringLiteral("HIRO");
+        QCOMPARE(p.memoria(hiro, QStringLiteral("HR1")), M::Nenhuma);
+        p.pretenderGravar(hiro, QStringLiteral("HR1"));
+        QCOMPARE(p.memoria(hiro, QStringLiteral("HR1")), M::Gravando);
+        p.lembrarGravado(hiro, QStringLiteral("HR1"));
+        p.pretenderGravar(hiro, QStringLiteral("HR1"));   // never undoes what was stored
+        QCOMPARE(p.memoria(hiro, QStringLiteral("HR1")), M::Gravado);
+        QCOMPARE(p.memoria(QStringLiteral("VLTECH"), QStringLiteral("HR1")), M::Nenhuma);
+        p.esquecerGravado(hiro, QStringLiteral("HR1"));
+        QCOMPARE(p.memoria(hiro, QStringLiteral("HR1")), M::Nenhuma);
+
+        // A quarantined fueling the concentrator still holds is remembered with it.
+        p.quarentenarRetido({0, hiro, QStringLiteral("motivo"), {}, QStringLiteral("HR2"), {}, "q"});
+        QCOMPARE(p.quarentena().size(), 1);
+        QCOMPARE(p.memoria(hiro, QStringLiteral("HR2")), M::Gravado);
+    }
+
+    // The place reserved before a read is no fueling until filled, and is used once.
+    void lugarReservado()
+    {
+        AbastecimentosPendentes p(arquivo());
+        const qint64 lugar = p.reservar();
+        QCOMPARE(p.reservar(), lugar);
+        QVERIFY(p.pendentes().isEmpty());
+        p.preencher(lugar, QStringLiteral("COMPANYTEC"), "a", QStringLiteral("CT01"));
+        QCOMPARE(textos(p), QStringList{"a|CT01"});
+        QVERIFY_THROWS_EXCEPTION(Erro, p.preencher(lugar, QStringLiteral("COMPANYTEC"), "b", QStringLiteral("CT02")));
+        QVERIFY(p.reservar() > lugar);
+        QCOMPARE(textos(p), QStringList{"a|CT01"});
+    }
+
+    // Someone deletes, replaces or overwrites the file while the program runs: the
+    // program notices at its next look, sets aside what is there, names it in the log
+    // and goes on with a new file holding what it had.
+    void arquivoMexidoAoVivo_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<bool>("separado");
+        QTest::newRow("apagado") << "apagar" << "apagado" << false;
+        QTest::newRow("substituído") << "substituir" << "substituído por outro arquivo" << true;
+        QTest::newRow("truncado") << "truncar" << "truncado ou sobrescrito" << true;
+        QTest::newRow("sobrescrito") << "sobrescrever" << "truncado ou sobrescrito" << true;
+    }
+    void arquivoMexidoAoVivo()
+    {
+        QFETCH(QString, acao);
+        QFETCH(QString, como);
+        QFETCH(bool, separado);
+        AbastecimentosPendentes p(arquivo());
+        p.guardar(QStringLiteral("COMPANYTEC"), "a", QStringLiteral("CT01"));
+        p.quarentenar({0, QStringLiteral("HIRO"), QStringLiteral("motivo"), {}, QStringLiteral("HR"), {}, "q"});
+        p.verificar();
+        QCOMPARE(QDir(pasta_.path()).entryList({QStringLiteral("*.danificado-*")}, QDir::Files).size(), 0);
+
+        if (acao == QLatin1String("apagar")) {
+            QVERIFY(QFile::remove(arquivo()));
+        } else if (acao == QLatin1String("substituir")) {
+            const QString outro = pasta_.filePath(QStringLiteral("outro"));
+            QFile f(outro);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("outro");
+            f.close();
+            QVERIFY(::rename(QFile::encodeName(outro).constData(), QFile::encodeName(arquivo()).constData()) == 0);
+        } else {
+            QFile f(arquivo());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            if (acao == QLatin1String("truncar"))
+                QVERIFY(f.resize(0));
+            else
+                f.write(QByteArray(4096, 'x'));
+        }
+        p.verificar();
+
+        QCOMPARE(textos(p), QStringList{"a|CT01"});
+        QCOMPARE(p.quarentena().size(), 1);
+        const QStringList separados = QDir(pasta_.path()).entryList({QStringLiteral("*.danificado-*")}, QDir::Files);
+        QCOMPARE(separados.size(), separado ? 1 : 0);
+        const QString linhas = LogAutomacao::linhas().join(QLatin1Char('\n'));
+        QVERIFY2(linhas.contains(QStringLiteral("Arquivo de abastecimentos pendentes ") + como
+                                 + QStringLiteral(" enquanto o programa rodava"))
+                     && linhas.contains(QStringLiteral("1 abastecimento(s) pendente(s) e 1 em quarentena"))
+                     && (!separado || linhas.contains(separados.first())),
+                 qPrintable(linhas));
+        // The new file is the one at the path, and holds it all for the next start.
+        AbastecimentosPendentes depois(arquivo());
+        QCOMPARE(textos(depois), QStringList{"a|CT01"});
     }
 };
 
