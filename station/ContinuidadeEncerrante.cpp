@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -220,11 +221,15 @@ void ContinuidadeEncerrante::registrar(Lacuna l)
 }
 
 // Kept first, then written to the log and marked: a gap kept but not yet written (the
-// program ended between the two) is written at the next check.
+// program ended between the two, the file did not take the line) is written at the
+// next check.
 void ContinuidadeEncerrante::registrarPendentes()
 {
-    for (const Lacuna& l : lacunas(1000, QStringLiteral("where NO_LOG = 0"))) {
-        LogAutomacao::adicionar(linhaLog(l));
+    QList<Lacuna> pendentes = lacunas(1000, QStringLiteral("where NO_LOG = 0"));
+    std::reverse(pendentes.begin(), pendentes.end());
+    for (const Lacuna& l : pendentes) {
+        if (!LogAutomacao::adicionar(linhaLog(l)))
+            return;
         Consulta q(conexao(), QStringLiteral("noLog"), QStringLiteral("update LACUNAS set NO_LOG = 1 where ID = :ID"));
         q.inteiro(QStringLiteral("ID"), l.id);
         q.executar();

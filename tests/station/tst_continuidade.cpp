@@ -129,6 +129,20 @@ private slots:
                                 "de 15/12/2026 08:01:00 (encerrante inicial 1.050,00)"));
     }
 
+    void lacunaEscritaQuandoOLogVolta()
+    {
+        // A log that takes no line (a folder in its place): the gap waits in the file.
+        QVERIFY(QDir().mkdir(LogAutomacao::caminho()));
+        gravar({QStringLiteral("01"), 1010, 10});
+        gravar({QStringLiteral("01"), 1060, 10});
+        QCOMPARE(ContinuidadeEncerrante().lacunas().size(), 1);
+        QVERIFY(QDir().rmdir(LogAutomacao::caminho()));
+        gravar({QStringLiteral("01"), 1070, 10});
+        QCOMPARE(linhasLacuna().size(), 1);
+        gravar({QStringLiteral("01"), 1080, 10});
+        QCOMPARE(linhasLacuna().size(), 1);
+    }
+
     void leituraDoComandoE_data()
     {
         QTest::addColumn<QString>("bico");
