@@ -143,9 +143,11 @@ let linhasLog = [];
 function log() {
   const filtro = document.getElementById('filtro').value.toLowerCase();
   const lista = document.getElementById('log');
-  lista.replaceChildren(...linhasLog.filter((l) => l.toLowerCase().includes(filtro)).map((l) => {
+  const itens = linhasLog.filter((l) => l.toLowerCase().includes(filtro));
+  lista.replaceChildren(...(itens.length ? itens : [null]).map((l) => {
     const li = document.createElement('li');
-    li.textContent = l;
+    li.textContent = l === null ? 'nenhuma linha' : l;
+    if (l === null) li.className = 'vazio';
     return li;
   }));
 }
@@ -169,9 +171,9 @@ function mostrar(e) {
     celula(tr, dataHora(a.quando), 'hora');
     celula(tr, a.registro, 'num');
   });
-  linhas('pendentes', e.pendentes, (tr, p) => { celula(tr, p.id); celula(tr, p.textoBruto); });
+  linhas('pendentes', e.pendentes, (tr, p) => { celula(tr, p.id); celula(tr, p.textoBruto, 'bruto'); });
   linhas('quarentena', e.quarentena, (tr, q) => {
-    celula(tr, q.id); celula(tr, dataHora(q.quando), 'hora'); celula(tr, q.motivo); celula(tr, q.textoBruto);
+    celula(tr, q.id); celula(tr, dataHora(q.quando), 'hora'); celula(tr, q.motivo); celula(tr, q.textoBruto, 'bruto');
   });
   linhas('aguardando', e.comandos.aguardando, (tr, c) => {
     const idade = Math.max(0, Math.round((new Date(e.geradoEm) - new Date(c.postado)) / 1000));
@@ -209,7 +211,7 @@ function mostrar(e) {
   log();
   linhas('chamadas', e.chamadas, (tr, c) => {
     celula(tr, new Date(c.quando).toLocaleTimeString('pt-BR'), 'hora');
-    celula(tr, c.chamada); celula(tr, c.argumentos); celula(tr, c.resultado);
+    celula(tr, c.chamada); celula(tr, c.argumentos, 'bruto'); celula(tr, c.resultado, 'bruto');
     celula(tr, numero(c.duracaoMs, 3), 'num');
   });
   texto('atualizado', `atualizado em ${dataHora(e.geradoEm)}`);
