@@ -214,10 +214,10 @@ void inserir(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a, const Bico& bi
             dm.QryInsertAb.executar();
         }
         r.situacao = ResultadoGravacao::Gravado;
-        ContinuidadeEncerrante::aposGravar(dm, a);
         if (perfil.aposGravar)
             perfil.aposGravar();
         memo1.adicionarComHora(QStringLiteral("- Gravação Bem Sucedida "));
+        ContinuidadeEncerrante::aposGravar(dm, a);
     } catch (const std::exception& e) {
         r.erro = mensagemDe(e);
         memo1.adicionarComHora(QStringLiteral("- Erro ao Gravar ") + r.erro);
