@@ -135,7 +135,8 @@ function fechamento(id, f) {
     celula(tr, numero(b.litrosGravados, 3), 'num');
     const d = celula(tr, b.desconhecidos ? `${b.desconhecidos} encerrante(s) desconhecido(s)` : opcional(b.diferenca, 2),
       b.desconhecidos ? '' : 'num');
-    if (b.diferenca) d.classList.add('alerta');
+    // Litres to the millilitre against totalizers to the centilitre: one centilitre is rounding.
+    if (Math.abs(b.diferenca || 0) > 0.015) d.classList.add('alerta');
   });
 }
 
