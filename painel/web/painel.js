@@ -186,7 +186,7 @@ function mostrar(e) {
   linhas('concluidos', e.comandos.concluidos, (tr, c) => {
     celula(tr, dataHora(c.concluido), 'hora'); celula(tr, c.comando); celula(tr, c.bico);
     celula(tr, leitura(c) ? '' : numero(c.preco, 3), 'num');
-    celula(tr, leitura(c) && !c.retorno ? numero(c.encerrante, 2) : '', 'num');
+    celula(tr, leitura(c) && !c.retorno && c.encerrante >= 0 ? numero(c.encerrante, 2) : '', 'num');   // -1: not read
     celula(tr, leitura(c) && !c.retorno ? String(c.encerrante).replace('.', ',') : c.retorno);
   });
   fechamento('fechamento-hoje', e.fechamentos[0]);
