@@ -23,4 +23,12 @@ public:
     virtual void ajustarCalendario() = 0;       // set the concentrator's clock; may raise
     virtual void processar() = 0;               // one poll cycle
     virtual void fecharPorta() {}               // close the port at stop and close (VLTech)
+
+    // The link as the last fueling read found it; unknown before the first read.
+    struct Enlace {
+        bool conhecido = false;
+        bool ativo = false;
+        QString causa;
+    };
+    virtual Enlace enlace() const { return {}; }
 };

@@ -53,8 +53,10 @@ void CicloAdaptador::processar()
         bool lido = false;
         try {
             lido = lerAbastecimento();
+            enlace_ = {true, true, {}};
         } catch (const std::exception& x) {
             falhou(x);
+            enlace_ = {true, false, status};
             break;
         }
         if (!lido)

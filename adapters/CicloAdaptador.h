@@ -17,6 +17,7 @@ public:
     // Sets the clock: "- Calendário <vendor> Ajustado" or "Não Ajustado" on Memo1.
     void ajustarCalendario() final;
     void processar() final;
+    Enlace enlace() const final { return enlace_; }
 
 protected:
     CicloAdaptador(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, const QString& fornecedor,
@@ -50,4 +51,5 @@ protected:
 private:
     Escrituracao escriturarPreco_;
     StatusLeitura::Registro registroStatus_;
+    Enlace enlace_;
 };

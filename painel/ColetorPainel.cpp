@@ -4,7 +4,12 @@
 #include "command/FilaComandos.h"
 #include "painel/QuadroPainel.h"
 #include "station/AbastecimentosPendentes.h"
+#include "station/ContinuidadeEncerrante.h"
+#include "station/FechamentoDia.h"
 #include "station/uDM.h"
+
+#include "base/Erro.h"
+#include "base/LogAutomacao.h"
 
 #include <QFileInfo>
 
@@ -22,7 +27,8 @@ QString causaDe(const QString& linha)
 
 EstadoPainel::Comando comando(const RegistroComando& r)
 {
-    return {r.COMANDO, r.NRBICO, r.PRECO, r.ENCERRANTE, r.RETORNO, r.postado, {}};
+    // A totalizer read names the nozzle as the concentrator does.
+    return {r.COMANDO, r.NRBICO.isEmpty() ? r.BICO : r.NRBICO, r.PRECO, r.ENCERRANTE, r.RETORNO, r.postado, {}};
 }
 
 }  // namespace
@@ -43,8 +49,11 @@ void ColetorPainel::servicoIniciado(ServicoPosto& form)
     // Settings and nozzles may have changed while the service was stopped.
     mapaLido_ = false;
     ultimoId_ = -1;
+    fechadoAte_ = -1;
     lerBanco(form);
     lerFila(form);
+    lerLacunas();
+    lerFechamentos(form);
     publicar();
 }
 
@@ -68,6 +77,9 @@ void ColetorPainel::cicloConcluido(ServicoPosto& form, bool executado, qint64 du
     lerBanco(form);
     lerArquivoPendentes();
     lerFila(form);
+    verificarLeituras(form);
+    lerLacunas();
+    lerFechamentos(form);
     publicar();
 }
 
@@ -80,6 +92,8 @@ void ColetorPainel::comandoConcluido(const RegistroComando& r)
     if (concluidos_.size() > MaximoComandos)
         concluidos_.removeLast();
     ++porResultado_[r.COMANDO + QLatin1Char('\n') + r.RETORNO.left(60)];
+    if (r.COMANDO == QLatin1String("E") && r.RETORNO.isEmpty())
+        leituras_ << qMakePair(r.BICO, r.ENCERRANTE);
 }
 
 void ColetorPainel::lerLigacoes(ServicoPosto& form)
@@ -95,9 +109,17 @@ void ColetorPainel::lerLigacoes(ServicoPosto& form)
     mudar(EstadoPainel::Portao, portao, causa);
     mudar(EstadoPainel::Banco, conectado && (!portao || form.vBancoAtivo), causa);
 
-    // The link as the adapter's own caption shows it ("CONECTADO: ...", "ERRO REDE ...").
-    const QString legenda = form.vIP.isEmpty() ? form.LabelPorta : form.LabelIP;
-    if (!e_.meio.isEmpty() && !legenda.isEmpty() && legenda != QLatin1String("..."))
+    // The link as the adapter's last read found it; before that, as its connect step's
+    // caption shows it ("CONECTADO: ...", "Conectado", "ERRO REDE ...").
+    const int vendedor = form.concentrador();
+    const Adaptador* adaptador = vendedor >= 0 ? form.adaptadores[size_t(vendedor)].get() : nullptr;
+    const Adaptador::Enlace enlace = adaptador ? adaptador->enlace() : Adaptador::Enlace{};
+    if (enlace.conhecido) {
+        mudar(EstadoPainel::Enlace, enlace.ativo, enlace.causa);
+        return;
+    }
+    const QString legenda = !form.LabelIP.isEmpty() && form.LabelIP != QLatin1String("...") ? form.LabelIP : form.LabelPorta;
+    if (adaptador && !legenda.isEmpty() && legenda != QLatin1String("..."))
         mudar(EstadoPainel::Enlace, legenda.startsWith(QLatin1String("CONECTADO"), Qt::CaseInsensitive), legenda);
 }
 
@@ -247,6 +269,59 @@ void ColetorPainel::lerFila(ServicoPosto& form)
     std::lock_guard lk(travaComandos_);
     e_.concluidos = concluidos_;
     e_.comandosPorResultado = porResultado_;
+}
+
+void ColetorPainel::verificarLeituras(ServicoPosto& form)
+{
+    QList<QPair<QString, double>> leituras;
+    {
+        std::lock_guard lk(travaComandos_);
+        leituras.swap(leituras_);
+    }
+    for (const auto& [bico, encerrante] : leituras) {
+        try {
+            ContinuidadeEncerrante().verificarLeitura(form.dm, bico, encerrante);
+        } catch (const std::exception& e) {
+            LogAutomacao::adicionar(QStringLiteral("-Leitura de encerrante do bico %1 não comparada: %2").arg(bico, mensagemDe(e)));
+        }
+    }
+}
+
+void ColetorPainel::lerLacunas()
+{
+    // The capture makes the file; the page does not.
+    const QString arquivo = ContinuidadeEncerrante::arquivoPadrao();
+    if (!QFileInfo::exists(arquivo))
+        return;
+    try {
+        e_.lacunas = ContinuidadeEncerrante(arquivo).lacunas(MaximoLacunas);
+    } catch (const std::exception&) {
+        // Read again at the next tick.
+    }
+}
+
+void ColetorPainel::lerFechamentos(ServicoPosto& form)
+{
+    // Again only when a fueling was stored or the day turned.
+    const QDate hoje = QDate::currentDate();
+    if (ultimoId_ < 0 || (ultimoId_ == fechadoAte_ && hoje == fechadoEm_))
+        return;
+    try {
+        const QString arquivo = ContinuidadeEncerrante::arquivoPadrao();
+        const QSet<qint64> desconhecidos
+            = QFileInfo::exists(arquivo) ? ContinuidadeEncerrante(arquivo).desconhecidos() : QSet<qint64>{};
+        QList<EstadoPainel::Fechamento> f;
+        auto lk = form.dm.travar();
+        if (!form.dm.Conexao.conectado())
+            return;
+        for (const QDate& dia : {hoje, hoje.addDays(-1)})
+            f << EstadoPainel::Fechamento{dia, FechamentoDia::calcular(form.dm.Conexao, dia, desconhecidos)};
+        e_.fechamentos = f;
+        fechadoAte_ = ultimoId_;
+        fechadoEm_ = hoje;
+    } catch (const std::exception&) {
+        // The next tick tries again.
+    }
 }
 
 void ColetorPainel::publicar()

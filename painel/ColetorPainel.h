@@ -18,6 +18,7 @@ public:
     static constexpr int MaximoAbastecimentos = 50;
     static constexpr int MaximoComandos = 50;
     static constexpr int MaximoFalhas = 100;
+    static constexpr int MaximoLacunas = 1000;
 
     explicit ColetorPainel(QuadroPainel& quadro);
     ~ColetorPainel();
@@ -36,6 +37,11 @@ private:
     void somarHoje(const EstadoPainel::Abastecimento& a);
     void lerArquivoPendentes();
     void lerFila(ServicoPosto& form);
+    // Totalizer continuity: the gaps kept by the capture, the totalizers read by command
+    // E against the nozzles' last rows, and the closings of today and yesterday.
+    void verificarLeituras(ServicoPosto& form);
+    void lerLacunas();
+    void lerFechamentos(ServicoPosto& form);
     void publicar();
 
     QuadroPainel& quadro_;
@@ -48,4 +54,7 @@ private:
     std::mutex travaComandos_;
     QList<EstadoPainel::Comando> concluidos_;   // newest first, under travaComandos_
     QMap<QString, quint64> porResultado_;
+    QList<QPair<QString, double>> leituras_;    // totalizers read by command E, under travaComandos_
+    qint64 fechadoAte_ = -1;                    // the last fueling the closings count
+    QDate fechadoEm_;
 };

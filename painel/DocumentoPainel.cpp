@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <cmath>
+#include <functional>
+#include <numeric>
+
 namespace {
 
 constexpr qint64 CaudaLog = 64 * 1024;
@@ -22,6 +26,65 @@ QJsonObject comando(const EstadoPainel::Comando& c)
             {"preco", c.PRECO},         {"encerrante", c.ENCERRANTE},
             {"retorno", c.RETORNO},     {"postado", dataHora(c.postado)},
             {"concluido", dataHora(c.concluido)}};
+}
+
+QJsonValue opcional(const std::optional<double>& v)
+{
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+
+QJsonArray lacunas(const QList<ContinuidadeEncerrante::Lacuna>& lista)
+{
+    QJsonArray a;
+    for (const ContinuidadeEncerrante::Lacuna& l : lista)
+        a.append(QJsonObject{{"origem", l.origem == ContinuidadeEncerrante::Lacuna::Leitura ? "leitura" : "abastecimento"},
+                             {"bico", l.bico},
+                             {"canal", l.canal},
+                             {"idAnterior", l.idAnterior},
+                             {"quandoAnterior", dataHora(l.quandoAnterior)},
+                             {"encerranteAnterior", l.encerranteAnterior},
+                             {"idPosterior", l.idPosterior},
+                             {"quandoPosterior", dataHora(l.quandoPosterior)},
+                             {"encerrantePosterior", l.encerrantePosterior},
+                             {"litros", l.litros},
+                             {"registrada", dataHora(l.registrada)}});
+    return a;
+}
+
+QJsonArray fechamentos(const QList<EstadoPainel::Fechamento>& lista)
+{
+    QJsonArray a;
+    for (const EstadoPainel::Fechamento& f : lista) {
+        QJsonArray bicos;
+        for (const FechamentoDia::Bico& b : f.bicos)
+            bicos.append(QJsonObject{{"bico", b.bico},
+                                     {"abastecimentos", b.abastecimentos},
+                                     {"valor", b.valor},
+                                     {"encerranteInicial", opcional(b.encerranteInicial)},
+                                     {"encerranteFinal", opcional(b.encerranteFinal)},
+                                     {"litrosEncerrante", opcional(b.litrosEncerrante())},
+                                     {"litrosGravados", b.litrosCapturados},
+                                     {"diferenca", opcional(b.diferenca())},
+                                     {"desconhecidos", b.desconhecidos}});
+        a.append(QJsonObject{{"dia", f.dia.toString(Qt::ISODate)}, {"bicos", bicos}});
+    }
+    return a;
+}
+
+// Gaps of fuelings per station nozzle: how many, and the litres they miss.
+QMap<QString, QPair<int, double>> lacunasPorBico(const EstadoPainel& e)
+{
+    QMap<QString, QPair<int, double>> r;
+    for (const EstadoPainel::Posicao& p : e.posicoes)
+        for (const QString& b : p.bicos)
+            r[b];
+    for (const ContinuidadeEncerrante::Lacuna& l : e.lacunas)
+        if (l.origem == ContinuidadeEncerrante::Lacuna::Abastecimento) {
+            auto& [n, litros] = r[l.bico];
+            ++n;
+            litros += l.litros;
+        }
+    return r;
 }
 
 QJsonArray guardados(const QList<EstadoPainel::Guardado>& lista)
@@ -41,6 +104,14 @@ QString rotulo(QString v)
 }
 
 }  // namespace
+
+QString DocumentoPainel::palavraStatus(const QString& palavra)
+{
+    static const QMap<QString, QString> palavras{{"livre", "Livre"},         {"abastecendo", "Abastecendo"},
+                                                 {"espera", "Esperando"},    {"bloqueado", "Bloqueado"},
+                                                 {"falha", "Falha"}};
+    return palavras.value(classeStatus(palavra), palavra);
+}
 
 QString DocumentoPainel::classeStatus(const QString& palavra)
 {
@@ -64,16 +135,17 @@ QStringList DocumentoPainel::ultimasLinhas(const QString& arquivo, int maximo)
         return {};
     const qint64 inicio = std::max<qint64>(0, f.size() - CaudaLog);
     f.seek(inicio);
-    QStringList linhas = CodigoPagina::decodificar(f.readAll()).split(QLatin1Char('\n'));
+    QList<QByteArray> linhas = f.readAll().split('\n');
     if (inicio > 0 && !linhas.isEmpty())
         linhas.removeFirst();   // cut in the middle
+    // Each line in the encoding it was written in, as LogAutomacao::linhas reads the file.
     QStringList r;
     for (auto it = linhas.crbegin(); it != linhas.crend() && r.size() < maximo; ++it) {
-        QString l = *it;
-        if (l.endsWith(QLatin1Char('\r')))
+        QByteArray l = *it;
+        if (l.endsWith('\r'))
             l.chop(1);
         if (!l.isEmpty())
-            r << l;
+            r << CodigoPagina::decodificarLinha(l);
     }
     return r;
 }
@@ -97,11 +169,15 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
                               {"ciclos", double(e.ciclos)},
                               {"ligacoes", ligacoes}};
 
+    const QMap<QString, QPair<int, double>> porBico = lacunasPorBico(e);
     QJsonArray bicos;
     for (const EstadoPainel::Posicao& p : e.posicoes)
         bicos.append(QJsonObject{{"posicao", p.posicao},
                                  {"status", p.status},
+                                 {"palavra", palavraStatus(p.status)},
                                  {"classe", classeStatus(p.status)},
+                                 {"lacunas", std::accumulate(p.bicos.cbegin(), p.bicos.cend(), 0,
+                                                             [&](int n, const QString& b) { return n + porBico.value(b).first; })},
                                  {"bicos", QJsonArray::fromStringList(p.bicos)},
                                  {"produto", p.produto}});
 
@@ -157,6 +233,8 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
             {"falhas", falhas},
             {"log", QJsonArray::fromStringList(log)},
             {"hoje", hoje},
+            {"lacunas", lacunas(e.lacunas)},
+            {"fechamentos", fechamentos(e.fechamentos)},
             {"chamadas", rastro}};
 }
 
@@ -202,6 +280,17 @@ QByteArray DocumentoPainel::metricas(const EstadoPainel& e)
         if (e.ligacoes[size_t(i)].conhecido)
             valor("brimo_ativo", e.ligacoes[size_t(i)].ativo ? 1 : 0,
                   QStringLiteral("tipo=\"%1\"").arg(QLatin1String(NomesTipos[i])));
+    const QMap<QString, QPair<int, double>> porBico = lacunasPorBico(e);
+    const auto porBicoValor = [&](const char* nome, const std::function<double(const QPair<int, double>&)>& v) {
+        for (auto it = porBico.cbegin(); it != porBico.cend(); ++it)
+            valor(nome, v(*it), QStringLiteral("bico=\"%1\"").arg(rotulo(it.key())));
+    };
+    metrica("brimo_encerrante_lacunas_total", "counter",
+            "Lacunas no encerrante por bico: abastecimentos cujo encerrante inicial nao segue o final do anterior");
+    porBicoValor("brimo_encerrante_lacunas_total", [](const QPair<int, double>& p) { return p.first; });
+    metrica("brimo_encerrante_litros_faltando", "gauge", "Litros das lacunas no encerrante por bico (negativo: recuo)");
+    porBicoValor("brimo_encerrante_litros_faltando",
+                 [](const QPair<int, double>& p) { return std::round(p.second * 100) / 100; });
     metrica("brimo_quedas_total", "counter", "Quedas desde o inicio (enlace, banco, portao)");
     for (int i = 0; i < EstadoPainel::Tipos; ++i)
         valor("brimo_quedas_total", double(e.quedas[size_t(i)]), QStringLiteral("tipo=\"%1\"").arg(QLatin1String(NomesTipos[i])));

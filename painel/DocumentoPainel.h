@@ -12,6 +12,8 @@ namespace DocumentoPainel {
 // The class a BICOSAP word gets on the grid: "livre", "abastecendo", "espera",
 // "bloqueado", "falha" or "desconhecido".
 QString classeStatus(const QString& palavra);
+// The page's word for a BICOSAP word ("ABASTEC" is "Abastecendo"); an unknown word as it is.
+QString palavraStatus(const QString& palavra);
 
 // The last 'maximo' lines of a log file, newest first.
 QStringList ultimasLinhas(const QString& arquivo, int maximo);

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "station/ContinuidadeEncerrante.h"
+#include "station/FechamentoDia.h"
+
 #include <array>
 #include <optional>
 
@@ -81,6 +84,14 @@ struct EstadoPainel {
     QList<Periodo> falhas;                 // newest first
     QDate dia;
     QMap<QString, BicoHoje> hoje;          // by station nozzle
+
+    // totalizer continuity: the gaps (newest first) and the closings of today and yesterday
+    QList<ContinuidadeEncerrante::Lacuna> lacunas;
+    struct Fechamento {
+        QDate dia;
+        QList<FechamentoDia::Bico> bicos;
+    };
+    QList<Fechamento> fechamentos;
 
     // counters since the program started
     quint64 ciclos = 0;

@@ -60,10 +60,8 @@ Abastecimento abastecimentoDe(const QJsonObject& o)
 // The demo station's nozzles "01".."06": unit prices and starting totalizers.
 constexpr double precosDemo[] = {5.79, 5.99, 6.19, 6.39, 5.49, 6.89};
 
-// The sale price the station database gives each nozzle, by concentrator position: its
-// price table's price when the nozzle has one, else its product's (as price changes
-// write them).
-std::map<int, double> precosDoBanco(const QString& arquivo)
+// Each row of a select on the demo's station database, read by 'linha'.
+void consultarBanco(const QString& arquivo, const char* sql, const std::function<void(sqlite3_stmt*)>& linha)
 {
     sqlite3* db = nullptr;
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> fechar(nullptr, &sqlite3_close);
@@ -71,26 +69,57 @@ std::map<int, double> precosDoBanco(const QString& arquivo)
     fechar.reset(db);
     sqlite3_stmt* st = nullptr;
     if (aberto != SQLITE_OK || sqlite3_busy_timeout(db, 5000) != SQLITE_OK
-        || sqlite3_prepare_v2(db,
-                              "SELECT b.POSICAO_ST_CONCENTRADOR, COALESCE(t.valor, p.valor_venda) FROM BICOS b"
-                              " JOIN produtos p ON p.id = b.CODIGO"
-                              " LEFT JOIN TABELA_PRECO_PROD t ON t.id_produto = b.CODIGO"
-                              " AND t.id_tabela = TRIM(b.TABELA_PRECO)",
-                              -1, &st, nullptr)
-               != SQLITE_OK)
+        || sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
         throw erro(QStringLiteral("Banco do posto de demonstração ilegível (%1): %2")
                        .arg(arquivo, QString::fromUtf8(db ? sqlite3_errmsg(db) : "sem memória")));
-    std::map<int, double> precos;
     int r = SQLITE_ROW;
     while ((r = sqlite3_step(st)) == SQLITE_ROW)
-        if (sqlite3_column_type(st, 1) != SQLITE_NULL)
-            precos[sqlite3_column_int(st, 0)] = sqlite3_column_double(st, 1);
+        linha(st);
     sqlite3_finalize(st);
     if (r != SQLITE_DONE)
         throw erro(QStringLiteral("Banco do posto de demonstração ilegível (%1): %2")
                        .arg(arquivo, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+// The sale price the station database gives each nozzle, by concentrator position: its
+// price table's price when the nozzle has one, else its product's (as price changes
+// write them).
+std::map<int, double> precosDoBanco(const QString& arquivo)
+{
+    std::map<int, double> precos;
+    consultarBanco(arquivo,
+                   "SELECT b.POSICAO_ST_CONCENTRADOR, COALESCE(t.valor, p.valor_venda) FROM BICOS b"
+                   " JOIN produtos p ON p.id = b.CODIGO"
+                   " LEFT JOIN TABELA_PRECO_PROD t ON t.id_produto = b.CODIGO"
+                   " AND t.id_tabela = TRIM(b.TABELA_PRECO)",
+                   [&precos](sqlite3_stmt* st) {
+                       if (sqlite3_column_type(st, 1) != SQLITE_NULL)
+                           precos[sqlite3_column_int(st, 0)] = sqlite3_column_double(st, 1);
+                   });
     return precos;
 }
+
+// A real concentrator keeps counting while the service is away: each nozzle's totalizer
+// goes on from the last one stored for it, by its number (CANAL "01" or, for Hiro, "1").
+std::map<int, double> encerrantesDoBanco(const QString& arquivo)
+{
+    std::map<int, double> encerrantes;
+    consultarBanco(arquivo,
+                   "SELECT CAST(CANAL AS INTEGER), ENCERRANTEL FROM BICOSABAST WHERE ID IN"
+                   " (SELECT max(ID) FROM BICOSABAST WHERE ENCERRANTEL > 0 GROUP BY CANAL)",
+                   [&encerrantes](sqlite3_stmt* st) { encerrantes[sqlite3_column_int(st, 0)] = sqlite3_column_double(st, 1); });
+    return encerrantes;
+}
+
+// And its register numbers go on from the last one stored.
+qint32 registroDoBanco(const QString& arquivo)
+{
+    qint32 registro = 0;
+    consultarBanco(arquivo, "SELECT coalesce(max(REGISTRO), 0) FROM BICOSABAST",
+                   [&registro](sqlite3_stmt* st) { registro = sqlite3_column_int(st, 0); });
+    return registro;
+}
+
 const QStringList cartoesDemo = {"", "0000000000001234", "0000000000005678"};
 
 }  // namespace
@@ -107,6 +136,8 @@ std::unique_ptr<Concentrador> Concentrador::deCenario(const QString& arquivo)
     std::unique_ptr<Concentrador> c(new Concentrador);
     c->diario_ = arquivo + QStringLiteral(".diario");
     c->arquivoPrecos_ = arquivo + QStringLiteral(".precos");
+    if (doc.object().value("persistente").toBool())
+        c->arquivoRetirados_ = arquivo + QStringLiteral(".retirados");
     c->carregar(doc.object());
     return c;
 }
@@ -119,11 +150,15 @@ std::unique_ptr<Concentrador> Concentrador::demonstracao(const QString& diario, 
     c->diario_ = diario;
     c->relogioHost_ = std::move(relogio);
     const std::map<int, double> doBanco = banco.isEmpty() ? std::map<int, double>{} : precosDoBanco(banco);
+    const std::map<int, double> encerrantes = banco.isEmpty() ? std::map<int, double>{} : encerrantesDoBanco(banco);
     for (int n = 1; n <= 6; ++n) {
         const auto it = doBanco.find(n);
         const double preco = it != doBanco.end() ? it->second : precosDemo[n - 1];
-        c->bicos_[codigoBico(n)] = Bico{preco, preco, preco - 0.10, 100000.0 + n * 15731.25};
+        const auto e = encerrantes.find(n);
+        const double encerrante = e != encerrantes.end() ? e->second : 100000.0 + n * 15731.25;
+        c->bicos_[codigoBico(n)] = Bico{preco, preco, preco - 0.10, encerrante};
     }
+    c->registroDemo_ = banco.isEmpty() ? 0 : registroDoBanco(banco);
     c->proximaGeracao_ = c->relogioHost_().addSecs(5);
     c->proximoBicoDemo_ = codigoBico(1);
     return c;
@@ -163,6 +198,14 @@ void Concentrador::carregar(const QJsonObject& cenario)
     conexao_ = cenario.value("conexao").toInt(1);
     relogio_ = cenario.value("relogio").toInt(1);
     linkAberto_ = cenario.value("linkAberto").toBool(false);
+    QFile retirados(arquivoRetirados_);
+    if (!arquivoRetirados_.isEmpty() && retirados.open(QIODevice::ReadOnly)) {
+        for (int n = retirados.readAll().trimmed().toInt(); n > 0 && !abastecimentos_.empty(); --n) {
+            Bico& b = bicos_[abastecimentos_.front().bico];
+            b.encerrante = std::max(b.encerrante, abastecimentos_.front().encerrante);
+            abastecimentos_.pop_front();
+        }
+    }
 }
 
 std::optional<Abastecimento> Concentrador::proximo()
@@ -180,6 +223,15 @@ std::optional<Abastecimento> Concentrador::retirar()
         abastecimentos_.pop_front();
         Bico& b = bicos_[a->bico];
         b.encerrante = std::max(b.encerrante, a->encerrante);
+        if (!arquivoRetirados_.isEmpty()) {
+            // Written before the call returns, as the concentrator's own memory changes
+            // before it answers; a killed program cannot undo it.
+            QFile f(arquivoRetirados_);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw erro(QStringLiteral("Estado do simulador não pôde ser gravado: %1").arg(arquivoRetirados_));
+            const int total = cenario_.value("abastecimentos").toArray().size() - int(abastecimentos_.size());
+            f.write(QByteArray::number(total));
+        }
     }
     return a;
 }

@@ -146,6 +146,10 @@ private:
     qint64 deslocamentoRelogio_ = 0;   // concentrator clock - host clock, ms
     QString diario_;
     QString arquivoPrecos_;   // empty: prices are not written out
+    // How many fuelings left the store, kept beside the scenario when it says
+    // "persistente", so a program killed and started again meets the concentrator as
+    // it left it; empty: not kept.
+    QString arquivoRetirados_;
     QJsonObject cenario_;
     std::any anexo_;
 

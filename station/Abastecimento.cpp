@@ -4,6 +4,7 @@
 #include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "base/Regional.h"
+#include "station/ContinuidadeEncerrante.h"
 #include "station/uDM.h"
 
 #include <QThread>
@@ -216,6 +217,7 @@ void inserir(Tdm& dm, LogTela& memo1, const AbastecimentoLido& a, const Bico& bi
         if (perfil.aposGravar)
             perfil.aposGravar();
         memo1.adicionarComHora(QStringLiteral("- Gravação Bem Sucedida "));
+        ContinuidadeEncerrante::aposGravar(dm, a);
     } catch (const std::exception& e) {
         r.erro = mensagemDe(e);
         memo1.adicionarComHora(QStringLiteral("- Erro ao Gravar ") + r.erro);

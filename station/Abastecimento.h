@@ -40,6 +40,7 @@ struct AbastecimentoLido {
     QString textoBruto;        // ST_FULL
     QString cartao;            // CARTAO, empty without attendant identification
     double encerrante = 0;     // totalizer after the fueling
+    bool encerranteDesconhecido = false;   // the totalizers were rebuilt, not read
     int integridade = 0;       // INTEGRIDADE, CHECKSUM, RESULTADO: 0 or 1
     int checksum = 0;
     int resultado = 0;

@@ -80,9 +80,8 @@ const char* const Esquema =
 // How every SQLite database file starts.
 const QByteArray CabecalhoSqlite("SQLite format 3", 16);
 
-// A reserved place: no vendor, and room for any fueling's values and raw text, so that
-// filling it takes no new space on the disk.
-const char* const Reserva = "";
+// A reserved place (no vendor yet) has room for any fueling's values and raw text, so
+// that filling it takes no new space on the disk.
 constexpr int TamanhoReserva = 16384;
 
 QString agora()
@@ -237,6 +236,7 @@ QString AbastecimentosPendentes::criar()
         // Nor the intent to store; every row an earlier version wrote was stored.
         if (!Comando(db_, "select SITUACAO from GRAVADOS limit 0"))
             executar("alter table GRAVADOS add column SITUACAO text not null default 'GRAVADO'");
+        reservarEspaco();
     } catch (const Erro&) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -263,7 +263,21 @@ void AbastecimentosPendentes::gravarNoArquivo()
     // The rows go from the write-ahead log into the main file, so losing or damaging
     // the log file after a kill loses nothing. A reader holding the log back only
     // delays this: the change is already durable in the log.
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+    int noLog = 0;
+    int copiados = 0;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &noLog, &copiados);
+    logCopiado_ = noLog == copiados;
+}
+
+void AbastecimentosPendentes::reservarEspaco()
+{
+    // Room on the disk for the place of a fueling and for its filling, taken at the
+    // start: free pages in the main file and a log file long enough, which SQLite
+    // reuses and never shrinks while the file is open.
+    executar("create table if not exists ESPACO (X blob)");
+    executar("insert into ESPACO values (zeroblob(262144))");
+    executar("delete from ESPACO");
+    gravarNoArquivo();
 }
 
 template <class F>
@@ -296,29 +310,32 @@ qint64 AbastecimentosPendentes::guardar(const QString& fornecedor, const QByteAr
 qint64 AbastecimentosPendentes::reservar()
 {
     abrir();
+    qint64 id = 0;
     {
-        Comando c(db_, "select ID from PENDENTES where FORNECEDOR = ? order by ID limit 1");
-        qint64 id = 0;
-        c << QString::fromLatin1(Reserva);
+        Comando c(db_, "select ID from PENDENTES where FORNECEDOR = '' order by ID limit 1");
         if (!lerLinhas(c, [&id](const Comando& l) { id = sqlite3_column_int64(*l, 0); }))
             falhar(QStringLiteral("ser lido"));
-        if (id != 0)
-            return id;
     }
-    Comando c(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (zeroblob(?), '', ?)");
-    if (!(c << qint64(TamanhoReserva) << QString::fromLatin1(Reserva)).executar())
+    // The place stays in the log, not copied into the main file: the filling then only
+    // adds to the log, so nothing reaches the disk between a read and its filling's
+    // first write. After a copy, the next write would start the log over (its header
+    // first, on its own), so the place is written again.
+    if (id != 0 && !logCopiado_)
+        return id;
+    Comando c(db_, id != 0 ? "update PENDENTES set DADOS = DADOS where ID = ?"
+                           : "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (zeroblob(?), '', '')");
+    if (!(c << (id != 0 ? id : qint64(TamanhoReserva))).executar())
         falhar(QStringLiteral("reservar lugar para o próximo abastecimento"));
-    const qint64 id = sqlite3_last_insert_rowid(db_);
-    gravarNoArquivo();
-    return id;
+    logCopiado_ = false;
+    return id != 0 ? id : sqlite3_last_insert_rowid(db_);
 }
 
 void AbastecimentosPendentes::preencher(qint64 id, const QString& fornecedor, const QByteArray& dados,
                                         const QString& textoBruto)
 {
     abrir();
-    Comando c(db_, "update PENDENTES set DADOS=?, TEXTO_BRUTO=?, FORNECEDOR=? where ID=? and FORNECEDOR=?");
-    if (!(c << dados << textoBruto << fornecedor << id << QString::fromLatin1(Reserva)).executar())
+    Comando c(db_, "update PENDENTES set DADOS=?, TEXTO_BRUTO=?, FORNECEDOR=? where ID=? and FORNECEDOR=''");
+    if (!(c << dados << textoBruto << fornecedor << id).executar())
         falhar(QStringLiteral("guardar o abastecimento"));
     if (sqlite3_changes(db_) != 1)
         throw Erro(QStringLiteral("Arquivo de abastecimentos pendentes %1: lugar reservado %2 não encontrado")

@@ -20,7 +20,7 @@ struct sqlite3;
 //   up before storing it again;
 // - Companytec's reserved place for the next fueling read, so that a fueling leaves
 //   the concentrator only when a place to keep it is already on the disk.
-// Every change reaches the main file before the call returns.
+// Every change but a reserved place reaches the main file before the call returns.
 class AbastecimentosPendentes {
 public:
     struct Pendente {
@@ -113,9 +113,11 @@ private:
     QString criar();
     void separarDanificado(const QString& motivo);
     void gravarNoArquivo();
+    void reservarEspaco();
     [[noreturn]] void falhar(const QString& acao);
 
     QString arquivo_;
     sqlite3* db_ = nullptr;
     VigiaArquivo vigia_;
+    bool logCopiado_ = true;   // every change is in the main file: the next write starts the log over
 };

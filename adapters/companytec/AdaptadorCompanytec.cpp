@@ -3,7 +3,6 @@
 #include "adapters/LeituraNaTela.h"
 #include "adapters/StatusBicos.h"
 #include "base/Erro.h"
-#include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "base/Regional.h"
 #include "station/Abastecimento.h"
@@ -194,18 +193,6 @@ bool AdaptadorCompanytec::lerAbastecimento()
         if (lido.Canal == SemCanal)
             return false;
     }
-    // Amount and litres 0: no fueling. Amount 0 with litres is kept, and quarantined.
-    const bool comValor = lido.total_dinheiro != 0 || lido.total_litros != 0;
-    if (comValor) {
-        const qint64 lugar = std::exchange(reserva_, 0);
-        try {
-            captura_.arquivo().preencher(lugar, Fornecedor, lido.guardado(cartao), lido.st_full);
-            g.id = lugar;
-        } catch (const std::exception&) {
-            // Kept in memory; the cycle says why and reads nothing more.
-        }
-    }
-
     AbastecimentoNaTela tela;
     tela.titulo = identificado ? QStringLiteral("- Lendo Abastec. com IDF ") : QStringLiteral("- Lendo Abastecimento ");
     if (identificado)
@@ -215,16 +202,19 @@ bool AdaptadorCompanytec::lerAbastecimento()
     tela.precoUnitario = escala(lido.PU);
     tela.canal = lido.Canal;
     mostrarAbastecimento(amb_.memo1, tela);
-    const QString data = ValidacaoData::validar(amb_.memo1, lido.data);
-    if (data != lido.data) {
-        lido.data = data;
-        // A retry stores the date shown now, so a stored row is found again as a duplicate.
-        if (g.id != 0) {
-            try {
-                captura_.arquivo().atualizar(g.id, lido.guardado(cartao));
-            } catch (const std::exception& x) {
-                LogAutomacao::adicionar(QLatin1Char('-') + mensagemDe(x) + QStringLiteral(" ST_FULL: ") + lido.st_full);
-            }
+    // Kept with the date shown now, so a retry finds a stored row again as a duplicate.
+    lido.data = ValidacaoData::validar(amb_.memo1, lido.data);
+    // Amount and litres 0: no fueling. Amount 0 with litres is kept, and quarantined.
+    const bool comValor = lido.total_dinheiro != 0 || lido.total_litros != 0;
+    if (comValor) {
+        // Nothing reaches the disk between the read and this write: a crash loses no
+        // fueling that the concentrator already let go of.
+        const qint64 lugar = std::exchange(reserva_, 0);
+        try {
+            captura_.arquivo().preencher(lugar, Fornecedor, lido.guardado(cartao), lido.st_full);
+            g.id = lugar;
+        } catch (const std::exception&) {
+            // Kept in memory; the cycle says why and reads nothing more.
         }
     }
     mostrarDataHora(amb_.memo1, lido.data, lido.hora);

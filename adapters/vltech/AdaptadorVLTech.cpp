@@ -50,6 +50,7 @@ AbastecimentoLido paraGravar(const TAbastecimento& a, const QString& cartao)
     g.textoBruto = a.st_full;
     g.cartao = cartao;
     g.encerrante = a.nEF;
+    g.encerranteDesconhecido = CorrecaoVLTech::encerranteRefeito(a);
     return g;
 }
 

@@ -58,6 +58,18 @@ int CorrecaoVLTech::validade(const TAbastecimento& a)
     return Regional::tentarLerInteiro(a.AbastValido, v) ? v : -1;
 }
 
+bool CorrecaoVLTech::encerranteRefeito(const TAbastecimento& a)
+{
+    // The text twins keep what was received; a text that is no number above 0 reads 0.
+    const auto lido = [](const QString& texto) {
+        double v = 0;
+        return Regional::tentarLerNumero(texto, v) && v > 0 ? v : 0.0;
+    };
+    const double ei = lido(a.EI);
+    const double ef = lido(a.EF);
+    return ef == ei || ei > ef || ef == 0 || ei == 0;
+}
+
 bool CorrecaoVLTech::corrigir(TAbastecimento& a)
 {
     for (int p = 0; p < Passadas; ++p)

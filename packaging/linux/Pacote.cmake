@@ -1,5 +1,6 @@
 # The station's Debian packages (cpack -G DEB in the build folder):
-#   brimo-posto               the service, its station tools, the boot unit and the folders
+#   brimo-posto               the service, its station tools (settings, quarantine, day
+#                             closing), the boot unit and the folders
 #   brimo-posto-demonstracao  the stand-in concentrator libraries, the REST gate server and
 #                             the demo station database, for a trial without a concentrator
 # Each depends on the run-time libraries its programs link (dpkg-shlibdeps) only.
@@ -8,7 +9,7 @@ if(WIN32)
 endif()
 
 set(BRIMO_PASTA_PROGRAMA /opt/brimo-posto)
-install(TARGETS BrimoPosto brimo-dados brimo-quarentena
+install(TARGETS BrimoPosto brimo-dados brimo-quarentena brimo-fechamento
         RUNTIME DESTINATION ${BRIMO_PASTA_PROGRAMA} COMPONENT posto)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/brimo-posto.service
         DESTINATION lib/systemd/system COMPONENT posto)

@@ -467,9 +467,9 @@ private slots:
     }
 
     // Neither the pending file nor the station database takes anything. Without a place
-    // reserved in the file, nothing leaves the concentrator; with one reserved before,
-    // the fueling read (whose place could not be filled) is the only one in memory,
-    // nothing more is read until it is kept, and the log says where it is, once.
+    // reserved in the file, nothing leaves the concentrator; with one reserved whose
+    // filling fails, the fueling read is the only one in memory, nothing more is read
+    // until it is kept, and the log says where it is, once.
     void nadaGuardaOAbastecimento_data()
     {
         QTest::addColumn<bool>("reservado");
@@ -485,15 +485,18 @@ private slots:
         QFETCH(QString, linha);
         cenario_.usar({{"abastecimentos", QJsonArray{abastecimento(), abastecimento({{"registro", 1235}})}}});
         Posto p;
-        AbastecimentosPendentes arquivoPendentes(AbastecimentosPendentes::arquivoPadrao());
-        arquivoPendentes.abrir();
-        if (reservado)
-            arquivoPendentes.reservar();
+        AbastecimentosPendentes(AbastecimentosPendentes::arquivoPadrao()).abrir();
         sqlite3* arquivo = nullptr;
         sqlite3* banco = nullptr;
         QCOMPARE(sqlite3_open(AbastecimentosPendentes::arquivoPadrao().toUtf8().constData(), &arquivo), SQLITE_OK);
         QCOMPARE(sqlite3_open(p.banco.pasta.filePath(QStringLiteral("posto.db")).toUtf8().constData(), &banco), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(arquivo, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        // The place can be reserved, but filling it fails as a full disk would.
+        const char* bloqueio = reservado ? "create trigger CHEIO before update on PENDENTES when new.FORNECEDOR <> '' "
+                                           "begin select raise(abort, 'disco cheio'); end;"
+                                           "create trigger CHEIO2 before insert on PENDENTES when new.FORNECEDOR <> '' "
+                                           "begin select raise(abort, 'disco cheio'); end"
+                                         : "begin immediate";
+        QCOMPARE(sqlite3_exec(arquivo, bloqueio, nullptr, nullptr, nullptr), SQLITE_OK);
         QCOMPARE(sqlite3_exec(banco, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
         p.adaptador.ProcessarCompanyTec();
         p.adaptador.ProcessarCompanyTec();
@@ -507,7 +510,7 @@ private slots:
             QVERIFY(log.filter(QStringLiteral("Fica Pendente")).isEmpty());
         }
 
-        sqlite3_exec(arquivo, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_exec(arquivo, reservado ? "drop trigger CHEIO; drop trigger CHEIO2" : "rollback", nullptr, nullptr, nullptr);
         sqlite3_exec(banco, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close(arquivo);
         sqlite3_close(banco);

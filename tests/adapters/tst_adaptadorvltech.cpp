@@ -291,7 +291,9 @@ private slots:
         QTest::addColumn<double>("TOTAL_PAGAR");
         QTest::addColumn<QString>("ultimaLinha");
         const QString manual = " - Inserir PPU Manual - String:";
-        QTest::newRow("último gravado") << abast({{"precoUnitario", 5.5}, {"registro", 1}})
+        // The stored one ends where the one read begins, as on a pump.
+        QTest::newRow("último gravado") << abast({{"precoUnitario", 5.5}, {"registro", 1}, {"encerranteInicial", 989.88},
+                                                  {"encerrante", 1000.0}})
                                         << abast({{"precoUnitario", 0}, {"registro", 2}}) << 5.5 << 59.71
                                         << manual + stringAbast("00", "00005971", "00010123", "0000").replace(4, 3, "002");
         QTest::newRow("do próprio abastecimento") << QJsonObject{} << abast({{"precoUnitario", 0}}) << 5.898 << 59.71

@@ -51,7 +51,8 @@ private slots:
         QVERIFY2(lista.contains(QStringLiteral("VLTECH")) && lista.contains(QStringLiteral("canal 09")), qPrintable(lista));
         const QStringList log = linhasDoLog(p_.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")));
         QCOMPARE(log.filter(QStringLiteral("-Abastecimento em Quarentena: ")).size(), 1);
-        QCOMPARE(p_.diarioSimulador().filter(QStringLiteral("VL_ApagaAbastMem canal=")).size(), 2);
+        // The deletion follows the row's insert (and the checks after it) within the same cycle.
+        QTRY_COMPARE(p_.diarioSimulador().filter(QStringLiteral("VL_ApagaAbastMem canal=")).size(), 2);
 
         // Sent back before the nozzle exists, it returns to the quarantine under the same number.
         const QString id = lista.section(QLatin1Char(' '), 0, 0);

@@ -393,7 +393,8 @@ private slots:
         }
         QVERIFY(clientes[0]->wait());
         QCOMPARE(respostas[0].dados, QByteArray("Tempo esgotado: comando E nao concluido em 2 s\r\n"));
-        QTRY_COMPARE(fila.registro()->BICO, QStringLiteral("2"));
+        // Between the first command leaving and the second arriving the queue is empty.
+        QTRY_COMPARE(fila.registro().value_or(RegistroComando{}).BICO, QStringLiteral("2"));
         ConsumidorTeste adaptador(fila, [](RegistroComando& r) { r.ENCERRANTE = r.BICO.toInt(); });
         QVERIFY(clientes[1]->wait());
         QCOMPARE(respostas[1].dados, QByteArray("2\r\n"));

@@ -1,19 +1,26 @@
 // The status page of the real program on a demo station (the simulator's demo
 // concentrator, a real brimo-rest gate, the SQLite station database), read in
 // Chromium after it updated itself, and its JSON and metrics against the database
-// and the simulator's journal.
+// and the simulator's journal. Then, for each vendor, a station whose scenario skips
+// litres on one nozzle: the gap on the page, on /metrics, once in LogAutomacao.txt,
+// and the day's closing of brimo-fechamento against a hand count over BICOSABAST.
 #include "NavegadorTeste.h"
 #include "PedidoHttp.h"
 
 #include "base/ArquivoIni.h"
 #include "base/LogAutomacao.h"
+#include "base/Regional.h"
 #include "painel/ConfiguracaoPainel.h"
 #include "station/AbastecimentosPendentes.h"
 #include "tests/suporte/ProgramaPosto.h"
 #include "tests/suporte/ClienteLinha.h"
+#include "tests/adapters/CenarioSimulador.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -29,14 +36,19 @@ class TstPainelNavegador : public QObject {
 
     QString url(const QString& caminho = {}) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(porta_).arg(caminho); }
     QJsonObject estado() { return QJsonDocument::fromJson(pedirHttp(url(QStringLiteral("estado.json"))).corpo).object(); }
-    double metrica(const QString& linha)
+    double metrica(const QString& linha) { return metricaDe(pedirHttp(url(QStringLiteral("metrics"))).corpo, linha); }
+    QString js(const QString& script) { return navegador->texto(script); }
+    QString url(quint16 porta, const QString& caminho) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(porta).arg(caminho);
+    }
+    static double metricaDe(const QByteArray& texto, const QString& linha)
     {
         const QRegularExpression re(QStringLiteral("^") + QRegularExpression::escape(linha) + QStringLiteral(" (\\S+)$"),
                                     QRegularExpression::MultilineOption);
-        const auto m = re.match(QString::fromUtf8(pedirHttp(url(QStringLiteral("metrics"))).corpo));
+        const auto m = re.match(QString::fromUtf8(texto));
         return m.hasMatch() ? m.captured(1).toDouble() : -1;
     }
-    QString js(const QString& script) { return navegador->texto(script); }
 
     // The page's picture: in the station folder, or where BRIMO_CAPTURA says.
     QString captura() const
@@ -91,7 +103,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ocupadosNosDois(), 60000);
         const QString classe = QStringLiteral("return document.querySelector('#bicos .bico[data-posicao=\"%1\"]').className").arg(posicao);
         QTRY_COMPARE_WITH_TIMEOUT(js(classe), QStringLiteral("bico livre"), 30000);
-        QCOMPARE(navegador->executar(QStringLiteral("return document.querySelectorAll('#bicos .bico').length")).toInt(), 42);
+        QCOMPARE(navegador->executar(QStringLiteral("return document.querySelectorAll('#bicos .bico, #semBico .bico').length")).toInt(), 42);
     }
 
     void novoAbastecimentoAparece()
@@ -181,6 +193,113 @@ private slots:
         QCOMPARE(metrica(QStringLiteral("brimo_servico_rodando")), 1.0);
         QCOMPARE(metrica(QStringLiteral("brimo_abastecimentos_pendentes")), 0.0);
         QCOMPARE(metrica(QStringLiteral("brimo_abastecimentos_quarentena")), 1.0);
+    }
+
+    void paginaLegivel()
+    {
+        // Accented lines read right, configured nozzles first, the rest apart; hour labels.
+        LogAutomacao::adicionarEm(programa.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt")),
+                                  QStringLiteral("-Conexão recusada pelo concentrador"));
+        QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("return document.getElementById('log').textContent"))
+                                     .contains(QStringLiteral("-Conexão recusada pelo concentrador")),
+                                 30000);
+        QCOMPARE(navegador->executar(QStringLiteral("return document.querySelectorAll('#bicos .bico').length")).toInt(), 6);
+        QCOMPARE(navegador->executar(QStringLiteral("return document.querySelectorAll('#semBico .bico').length")).toInt(), 36);
+        QTRY_VERIFY(js(QStringLiteral("return document.querySelector('#hoje svg')?.textContent || ''")).contains(QStringLiteral("12h")));
+        // An empty table says so.
+        QCOMPARE(js(QStringLiteral("return document.getElementById('pendentes').textContent")), QStringLiteral("nenhum"));
+        QVERIFY(!js(QStringLiteral("return document.getElementById('bicos').textContent")).contains(QStringLiteral("ABASTEC")));
+    }
+
+    void lacunaNoEncerrante_data()
+    {
+        QTest::addColumn<int>("concentrador");
+        QTest::addColumn<QString>("fornecedor");
+        QTest::newRow("Companytec") << 0 << "COMPANYTEC";
+        QTest::newRow("Hiro") << 3 << "HIRO";
+        QTest::newRow("VLTech") << 4 << "VLTECH";
+    }
+
+    void lacunaNoEncerrante()
+    {
+        QFETCH(int, concentrador);
+        QFETCH(QString, fornecedor);
+        // Nozzle 01 sells 10 litres from 1.000,00, then 10 litres from 1.050,00: 40,00 litres
+        // left the pump with no fueling.
+        const QDate ontem = QDate::currentDate().addDays(-1);
+        const auto venda = [&](int registro, const QString& hora, double inicial, double final) {
+            return abastecimentoBom(fornecedor,
+                                    {{"bico", "01"}, {"valor", 59.99}, {"litros", 10.0}, {"precoUnitario", 5.999},
+                                     {"data", ontem.toString(QStringLiteral("dd/MM/yyyy"))}, {"hora", hora},
+                                     {"registro", registro}, {"encerranteInicial", inicial}, {"encerrante", final},
+                                     {"textoBruto", QStringLiteral("VENDA %1").arg(registro)}},
+                                    {{"dataHora", ontem.toString(QStringLiteral("dd/MM/yyyy ")) + hora + QStringLiteral(":00")},
+                                     {"encerranteInicial", QString::number(inicial, 'f', 2).replace('.', ',')}});
+        };
+        ProgramaPosto p;
+        // Hiro names its nozzles by number: "1" is station nozzle 011.
+        p.posto.executar(QStringLiteral("insert into BICOS (NRTANQUE, NRBICO, CODIGO, NRBICO_CONCENTRADOR, MIL, "
+                                        "ID_CONTRIBUINTE, POSICAO_ST_CONCENTRADOR) values ('01', '011', 1, '1', 0, 1, 7)"));
+        const quint16 pagina = portaPainelPropria(p.posto.pasta.path());
+        p.iniciar(concentrador, {{"abastecimentos", QJsonArray{venda(1, "08:00", 1000, 1010), venda(2, "08:10", 1050, 1060)}}});
+        QTRY_COMPARE_WITH_TIMEOUT(p.posto.contar(QStringLiteral("BICOSABAST")), 2, 60000);
+        const QString bico = p.texto(QStringLiteral("select NRBICO as v from BICOSABAST where REGISTRO = 2"));
+        QVERIFY(!bico.isEmpty());
+
+        // One line in LogAutomacao.txt, with its figures.
+        const QString log = p.posto.pasta.filePath(QStringLiteral("LogAutomacao.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(LogAutomacao::linhas(log).filter(QStringLiteral("Lacuna no encerrante")).size(), 1, 30000);
+        const QString linha = LogAutomacao::linhas(log).filter(QStringLiteral("Lacuna no encerrante")).first();
+        QVERIFY2(linha.contains(QStringLiteral("40,00 litros sem abastecimento gravado")), qPrintable(linha));
+        QVERIFY2(linha.contains(QStringLiteral("(encerrante final 1.010,00)")), qPrintable(linha));
+        QVERIFY2(linha.contains(QStringLiteral("(encerrante inicial 1.050,00)")), qPrintable(linha));
+
+        // /metrics: the litres to the centilitre.
+        const QString rotulo = QStringLiteral("{bico=\"%1\"}").arg(bico);
+        QTRY_COMPARE_WITH_TIMEOUT(metricaDe(pedirHttp(url(pagina, QStringLiteral("metrics"))).corpo,
+                                            QStringLiteral("brimo_encerrante_litros_faltando") + rotulo),
+                                  40.0, 30000);
+        QCOMPARE(metricaDe(pedirHttp(url(pagina, QStringLiteral("metrics"))).corpo,
+                           QStringLiteral("brimo_encerrante_lacunas_total") + rotulo),
+                 1.0);
+        QCOMPARE(metricaDe(pedirHttp(url(pagina, QStringLiteral("metrics"))).corpo, QStringLiteral("brimo_ativo{tipo=\"enlace\"}")),
+                 1.0);
+
+        // The page: the gap in its table, the nozzle marked in the grid, yesterday's closing.
+        navegador->abrir(url(pagina, {}));
+        const QString celulaLitros = QStringLiteral("return document.querySelector('#lacunas tr[data-bico=\"%1\"] td:nth-child(2)')?.textContent || ''").arg(bico);
+        QTRY_COMPARE_WITH_TIMEOUT(js(celulaLitros), QStringLiteral("40,00"), 30000);
+        QVERIFY(js(QStringLiteral("return [...document.querySelectorAll('#bicos .bico.comLacuna b')].map(b => b.textContent).join()"))
+                    .contains(bico));
+        QTRY_VERIFY(js(QStringLiteral("return document.getElementById('fechamento-ontem').textContent")).contains(QStringLiteral("40,00")));
+        QVERIFY(js(QStringLiteral("return document.querySelector('#ligacoes li[data-tipo=\"enlace\"]').textContent"))
+                == QStringLiteral("Concentrador: ativo"));
+        const QString tela = QFileInfo(captura()).dir().filePath(QStringLiteral("painel-lacuna-%1.png").arg(fornecedor.toLower()));
+        QVERIFY(navegador->capturar(tela));
+        qInfo("Captura do painel com a lacuna: %s", qPrintable(tela));
+
+        // brimo-fechamento against a hand count over BICOSABAST for that day.
+        const double abertura = p.real(QStringLiteral("select ENCERRANTE_ANTERIOR as v from BICOSABAST where ID = "
+                                                      "(select min(ID) from BICOSABAST where NRBICO = '%1')").arg(bico));
+        const double fechamento = p.real(QStringLiteral("select ENCERRANTE as v from BICOSABAST where ID = "
+                                                        "(select max(ID) from BICOSABAST where NRBICO = '%1')").arg(bico));
+        const double gravados = p.real(QStringLiteral("select sum(TOTAL_LITROS) as v from BICOSABAST where NRBICO = '%1'").arg(bico));
+        const double total = p.real(QStringLiteral("select sum(TOTAL_PAGAR) as v from BICOSABAST where NRBICO = '%1'").arg(bico));
+        QCOMPARE(abertura, 1000.0);
+        QCOMPARE(fechamento, 1060.0);
+        QProcess ferramenta;
+        ferramenta.start(QStringLiteral(BRIMO_BIN_DIR "/brimo-fechamento"),
+                         {"--pasta", p.posto.pasta.path(), "--dia", ontem.toString(QStringLiteral("dd/MM/yyyy")), "--csv"});
+        QVERIFY(ferramenta.waitForFinished(30000));
+        QCOMPARE(ferramenta.exitCode(), 0);
+        const QStringList csv = QString::fromUtf8(ferramenta.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(csv.size(), 2);
+        QCOMPARE(csv.at(1), QStringList({bico, QStringLiteral("2"), Regional::numeroGeral(total), Regional::numeroGeral(abertura),
+                                         Regional::numeroGeral(fechamento), Regional::numeroGeral(fechamento - abertura),
+                                         Regional::numeroGeral(gravados), Regional::numeroGeral(fechamento - abertura - gravados),
+                                         QStringLiteral("0")})
+                                .join(QLatin1Char(';')));
+        p.encerrar();
     }
 
     void cleanupTestCase()

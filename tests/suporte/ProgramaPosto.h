@@ -22,6 +22,8 @@ public:
     const quint16 portaComandos = portaLivre();
     // Root gives up writing where the permissions forbid it, as a station's user cannot.
     bool semPoderesDeRoot = false;
+    // A program the station program runs under (a tracer, with its options); empty: none.
+    QStringList envoltorio;
 
     ~ProgramaPosto()
     {
@@ -66,14 +68,27 @@ public:
             env.insert("BRIMO_SIMULADOR", this->cenario());
         programa_.setProcessEnvironment(env);
         programa_.setProcessChannelMode(QProcess::MergedChannels);
-        programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")));
-        const QStringList argumentos{QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), "--pasta", posto.pasta.path()};
+        programa_.setStandardOutputFile(arquivo(QStringLiteral("saida.txt")), QIODevice::Append);
+        reiniciar();
+    }
+
+    // Starts the program again on the same station, stand-in and gate, after it ended.
+    void reiniciar()
+    {
+        QStringList argumentos{QStringLiteral(BRIMO_BIN_DIR "/BrimoPosto"), "--pasta", posto.pasta.path()};
         if (semPoderesDeRoot && geteuid() == 0)
-            programa_.start(QStringLiteral("setpriv"),
-                            QStringList{"--bounding-set=-dac_override,-dac_read_search", "--"} + argumentos);
-        else
-            programa_.start(argumentos.constFirst(), argumentos.mid(1));
+            argumentos = QStringList{"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"} + argumentos;
+        argumentos = envoltorio + argumentos;
+        programa_.start(argumentos.constFirst(), argumentos.mid(1));
         QVERIFY(programa_.waitForStarted());
+    }
+
+    // Waits until the program ends (by itself, or by a signal); false when it still runs.
+    bool esperarFim(int ms) { return programa_.waitForFinished(ms); }
+    void matar()
+    {
+        programa_.kill();
+        programa_.waitForFinished(30000);
     }
 
     // SIGTERM stops the service and ends the program cleanly.
@@ -97,6 +112,12 @@ public:
     {
         QFile f(arquivo(QStringLiteral("saida.txt")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // How many fuelings left a stand-in whose scenario says "persistente".
+    int retirados() const
+    {
+        QFile f(cenario() + QStringLiteral(".retirados"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
     }
     QStringList diarioSimulador() const
     {

@@ -166,8 +166,9 @@ private slots:
         const bool terminou = velho.waitForFinished(60000);
         const QString saida = QString::fromUtf8(lerArquivo(log));
         // What the program said on both outputs, for a failure's message.
-        const QString tudo = saida + QString::fromUtf8(lerArquivo(posto.central.filePath("erros.txt")))
-                             + QStringLiteral("\ncódigo de saída %1").arg(velho.exitCode());
+        // The exit first: a long output is cut at the end.
+        const QString tudo = QStringLiteral("código de saída %1, %2\n").arg(velho.exitCode()).arg(velho.exitStatus())
+                             + QString::fromUtf8(lerArquivo(posto.central.filePath("erros.txt"))) + saida;
         QVERIFY2(terminou, qPrintable(tudo));
         QVERIFY2(velho.exitCode() == (supervisionado ? 75 : 0), qPrintable(tudo));
         QVERIFY2(saida.contains("Atualização concluída com sucesso. A aplicação será reiniciada."), qPrintable(saida));
