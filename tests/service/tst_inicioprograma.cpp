@@ -146,8 +146,9 @@ private slots:
         criarBancoPosto(banco, true);
         QTRY_VERIFY2_WITH_TIMEOUT(contarLinhas(banco, "BICOSABAST") >= 1, qPrintable(programa.saida()), 60000);
         QVERIFY(programa.saida().contains(QStringLiteral(" - Serviço do Posto Inicializado...")));
-        QCOMPARE(linhasLogAutomacao(posto.pasta.path()),
-                 causas + QStringList{QStringLiteral(" - Conexão com o servidor restabelecida")});
+        const QStringList log = linhasLogAutomacao(posto.pasta.path());
+        QVERIFY2(log == causas + QStringList{QStringLiteral(" - Conexão com o servidor restabelecida")},
+                 qPrintable(log.join(QLatin1Char('\n'))));
         QVERIFY(programa.terminar());
     }
 
