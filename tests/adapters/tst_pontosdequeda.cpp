@@ -129,7 +129,7 @@ private:
 };
 
 const QString Strace = QStringLiteral("strace");
-constexpr int Fatias = 4;
+constexpr int Fatias = 6;
 
 QStringList strace(const QStringList& opcoes)
 {
