@@ -83,7 +83,14 @@ bool FilaComandos::retirar(quint64 identidade)
     if (!registro_ || registro_->identidade != identidade || tomado_ || !registro_->PROCESSADO.isEmpty())
         return false;
     registro_.reset();
+    ++retirados_;
     return true;
+}
+
+quint64 FilaComandos::retirados() const
+{
+    std::lock_guard lk(trava_);
+    return retirados_;
 }
 
 void FilaComandos::aoConcluir(std::function<void()> aviso)

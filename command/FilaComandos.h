@@ -48,6 +48,8 @@ public:
     // command a cycle took is never withdrawn: what the concentrator did is only known
     // from its result.
     bool retirar(quint64 identidade);
+    // How many postings retirar withdrew since the start (the status page's alert figure).
+    quint64 retirados() const;
     // Called, on the adapter's thread and without the queue lock, after each concluir
     // that completed a record. Empty to stop.
     void aoConcluir(std::function<void()> aviso);
@@ -71,6 +73,7 @@ private:
     bool tomado_ = false;  // pendente handed the record to a cycle
     quint64 emCiclo_ = 0;  // identity of the record a cycle took and has not completed
     quint64 ultima_ = 0;
+    quint64 retirados_ = 0;
     std::mutex travaAviso_;  // held while the notice runs, so clearing it waits for it
     std::function<void()> aviso_;
     std::function<void(const RegistroComando&)> observador_;   // under travaAviso_

@@ -400,6 +400,7 @@ private slots:
         QCOMPARE(respostas[1].dados, QByteArray("2\r\n"));
         QCOMPARE(adaptador.recebidos().size(), size_t(1));
         QCOMPARE(linhasDoLog(), QStringList{QString::fromUtf8(" - Comando E do bico 1 retirado da fila: não concluído em 2 s")});
+        QCOMPARE(fila.retirados(), quint64(1));
     }
 
     // A command a cycle took is never withdrawn: its client gets the real result however
