@@ -2,6 +2,7 @@
 #include "adapters/EstadoPosto.h"
 
 class FilaComandos;
+class StatusBicos;
 class LogTela;
 class Tdm;
 
@@ -23,4 +24,6 @@ public:
     virtual void ajustarCalendario() = 0;       // set the concentrator's clock; may raise
     virtual void processar() = 0;               // one poll cycle
     virtual void fecharPorta() {}               // close the port at stop and close (VLTech)
+    // The nozzle words this adapter publishes to BICOSAP; nullptr: it publishes none.
+    virtual const StatusBicos* statusBicos() const { return nullptr; }
 };

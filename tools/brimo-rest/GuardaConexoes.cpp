@@ -58,7 +58,18 @@ void ConexaoGuardada::recusar(int status, const QString& texto)
 void ConexaoGuardada::emResposta()
 {
     chegando_ = false;
-    QObject::disconnect(this, &QIODevice::readyRead, guarda_.parent(), nullptr);
+    respondendo_ = true;
+}
+
+void ConexaoGuardada::respondida()
+{
+    if (recusada_ || fechando_)
+        return;
+    respondendo_ = false;
+    chegando_ = true;
+    limite_.recomecar();
+    naoLidos_ = 0;
+    prazo_ = guarda_.agora() + guarda_.limites().prazoMs;
 }
 
 void ConexaoGuardada::disconnectFromHost()
@@ -79,8 +90,12 @@ qint64 ConexaoGuardada::writeData(const char* dados, qint64 tamanho)
 void ConexaoGuardada::antesDaBiblioteca()
 {
     naBiblioteca_ = true;
-    if (!chegando_) {  // answered or refused: what comes after is dropped
+    if (recusada_) {  // refused: what comes after is dropped
         skip(bytesAvailable());
+        return;
+    }
+    if (respondendo_) {  // a request sent before the last one was answered
+        fechar();
         return;
     }
     const auto veredito = limite_.receberDe(*this, naoLidos_);
@@ -102,7 +117,6 @@ GuardaConexoes::GuardaConexoes(const Limites& limites, QObject* parent) : QTcpSe
     setListenBacklogSize(filaDeEscuta);
     pendentesPadrao_ = maxPendingConnections();
     connect(&varredura_, &QTimer::timeout, this, &GuardaConexoes::varrer);
-    varredura_.start(varreduraMs);
 }
 
 GuardaConexoes::~GuardaConexoes()
@@ -131,6 +145,8 @@ void GuardaConexoes::incomingConnection(qintptr descritor)
     c->posicao_ = abertas_.insert(abertas_.end(), c);
     c->naLista_ = true;
     c->prazo_ = agora() + limites_.prazoMs;
+    if (!varredura_.isActive())
+        varredura_.start(varreduraMs);
     addPendingConnection(c);  // the library takes the socket here and connects its handlers
     connect(c, &QIODevice::readyRead, c, &ConexaoGuardada::depoisDaBiblioteca);
 }
@@ -161,6 +177,8 @@ void GuardaConexoes::esquecer(ConexaoGuardada* c)
         return;
     abertas_.erase(c->posicao_);
     c->naLista_ = false;
+    if (abertas_.empty())
+        varredura_.stop();   // nothing to sweep
 }
 
 void GuardaConexoes::varrer()

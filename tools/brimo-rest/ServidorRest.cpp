@@ -87,8 +87,13 @@ quint16 ServidorRest::porta() const
 
 bool ServidorRest::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    if (auto* c = qobject_cast<ConexaoGuardada*>(socket))
+    if (auto* c = qobject_cast<ConexaoGuardada*>(socket)) {
+        if (c->respondendo()) {   // a second request before the first one's answer
+            c->fechar();
+            return true;
+        }
         c->emResposta();
+    }
     const bool gzip = aceitaGzip(request.value("accept-encoding"));
     if (const auto resposta = atender(request, socket, gzip)) {
         QHttpServerResponder responder = makeResponder(request, socket);
@@ -184,10 +189,14 @@ bool ServidorRest::autenticado(const QByteArray& autorizacao) const
 
 void ServidorRest::enviar(QHttpServerResponder& responder, const Resposta& r, const QByteArray& corpo, bool gzip)
 {
+    // A good answer keeps the connection for the client's next request; any other
+    // closes it.
+    const bool manter = r.status == 200;
     responder.writeStatusLine(QHttpServerResponder::StatusCode(r.status));
     responder.writeHeader("Content-Type", "application/json; charset=utf-8");
     responder.writeHeader("Content-Length", QByteArray::number(corpo.size()));
-    responder.writeHeader("Connection", "close");
+    if (!manter)
+        responder.writeHeader("Connection", "close");
     if (gzip)
         responder.writeHeader("Content-Encoding", "gzip");
     if (r.status == 401)
@@ -195,7 +204,11 @@ void ServidorRest::enviar(QHttpServerResponder& responder, const Resposta& r, co
     if (r.status == 405)
         responder.writeHeader("Allow", "POST");
     responder.writeBody(corpo);
-    responder.socket()->disconnectFromHost();
+    auto* c = qobject_cast<ConexaoGuardada*>(responder.socket());
+    if (manter && c)
+        c->respondida();
+    else
+        responder.socket()->disconnectFromHost();
     if (r.status != 200)
         std::fprintf(stderr, "brimo-rest: HTTP %d %s\n", r.status, r.corpo.left(500).constData());
 }
