@@ -10,14 +10,17 @@ class ServicoPosto;
 struct RegistroComando;
 
 // Gathers the status page's state on the main thread, at the service's start and stop
-// and after each poll tick, and publishes it. What it reads from the station database
-// (BICOSAP, the fuelings stored since the last tick) it reads under the database lock
-// the cycle has just let go; the page itself never takes it.
+// and after each poll tick while the page was asked for in the last PedidoRecenteMs,
+// and publishes it. The nozzle words come from the adapter's memory; what it reads from
+// the station database (the fuelings stored since) and the spool file it reads only
+// when the cycle changed them, under the database lock the cycle has just let go; the
+// page itself never takes it.
 class ColetorPainel {
 public:
     static constexpr int MaximoAbastecimentos = 50;
     static constexpr int MaximoComandos = 50;
     static constexpr int MaximoFalhas = 100;
+    static constexpr qint64 PedidoRecenteMs = 30000;
 
     explicit ColetorPainel(QuadroPainel& quadro);
     ~ColetorPainel();
@@ -33,6 +36,10 @@ private:
     void mudar(EstadoPainel::Tipo tipo, bool ativo, const QString& causa);
     void lerMapa(ServicoPosto& form);
     void lerBanco(ServicoPosto& form);
+    // BICOSAP's words as the adapter wrote them; false when it keeps none.
+    bool lerStatusDaMemoria(ServicoPosto& form);
+    void lerStatusDoBanco(ServicoPosto& form);
+    void lerAbastecimentos(ServicoPosto& form);
     void somarHoje(const EstadoPainel::Abastecimento& a);
     void lerArquivoPendentes();
     void lerFila(ServicoPosto& form);
@@ -41,6 +48,8 @@ private:
     QuadroPainel& quadro_;
     EstadoPainel e_;
     qint64 ultimoId_ = -1;   // -1: the last fuelings and today's are not read yet
+    quint64 insercoesLidas_ = 0;   // QryInsertAb's runs when the fuelings were last read
+    QString marcaPendentes_;   // the spool file as last read (sizes and times)
     bool mapaLido_ = false;
     QMap<int, EstadoPainel::Posicao> mapa_;   // position -> its nozzles and product
     std::unique_ptr<AbastecimentosPendentes> pendentes_;

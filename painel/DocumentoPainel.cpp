@@ -146,6 +146,7 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
                                   {"chamada", c.nome},
                                   {"argumentos", c.argumentos},
                                   {"resultado", c.resultado},
+                                  {"vezes", c.vezes},
                                   {"duracaoMs", double(c.duracaoUs) / 1000.0}});
 
     return {{"servico", servico},

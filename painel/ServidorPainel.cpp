@@ -1,5 +1,6 @@
 #include "painel/ServidorPainel.h"
 
+#include "base/Gzip.h"
 #include "base/LimiteRequisicao.h"
 #include "base/LogAutomacao.h"
 #include "base/SenhaConfiguracao.h"
@@ -80,7 +81,8 @@ private:
 
 // Bounds what idle, slow or flooding clients can hold: at most 'maximoConexoes' open at
 // once (more are closed at once), each with its request deadline and size bounds. The
-// deadlines are checked by one sweep timer, not a timer per connection.
+// deadlines are checked by one sweep timer, not a timer per connection, running only
+// while a connection is open.
 class TcpLimitado : public QTcpServer {
 public:
     TcpLimitado(const ServidorPainel::Limites& limites, std::atomic<qint64>& maiorRequisicao)
@@ -88,7 +90,7 @@ public:
     {
         relogio_.start();
         connect(&varredura_, &QTimer::timeout, this, &TcpLimitado::varrer);
-        varredura_.start(qBound(10, limites_.prazoMs / 4, 500));
+        varredura_.setInterval(qBound(10, limites_.prazoMs / 4, 500));
     }
     ~TcpLimitado() override
     {
@@ -112,6 +114,8 @@ protected:
         c->posicao_ = abertas_.insert(abertas_.end(), c);
         c->naLista_ = true;
         c->prazo_ = agora() + limites_.prazoMs;
+        if (!varredura_.isActive())
+            varredura_.start();
         connect(c, &QAbstractSocket::disconnected, c, &QObject::deleteLater);
         addPendingConnection(c);   // the library takes the socket here and connects its handlers
         connect(c, &QIODevice::readyRead, c, &ConexaoPainel::depoisDaBiblioteca);
@@ -127,6 +131,8 @@ private:
             return;
         abertas_.erase(c->posicao_);
         c->naLista_ = false;
+        if (abertas_.empty())
+            varredura_.stop();   // nothing to sweep
     }
 
     void anotar(qint64 recebidos)
@@ -364,13 +370,22 @@ private:
     QHash<QHostAddress, Falhas> falhas_;
 };
 
-// Writes one answer with the page's own headers.
+// Bodies smaller than this go as they are: gzip would save nothing worth its time.
+constexpr qsizetype MinimoComprimir = 1024;
+
+// Writes one answer with the page's own headers, gzip-packed when 'gzip' (the browser
+// takes it) and the body is worth it.
 void escrever(QHttpServerResponder& r, QHttpServerResponder::StatusCode status, const QByteArray& tipo,
-              const QByteArray& corpo)
+              const QByteArray& corpo, bool gzip = false)
 {
+    const bool comprimir = gzip && corpo.size() >= MinimoComprimir;
+    const QByteArray enviado = comprimir ? Gzip::comprimir(corpo) : corpo;
     r.writeStatusLine(status);
     r.writeHeader("Content-Type", tipo);
-    r.writeHeader("Content-Length", QByteArray::number(corpo.size()));
+    r.writeHeader("Content-Length", QByteArray::number(enviado.size()));
+    r.writeHeader("Vary", "Accept-Encoding");
+    if (comprimir)
+        r.writeHeader("Content-Encoding", "gzip");
     if (status == QHttpServerResponder::StatusCode::Unauthorized)
         r.writeHeader("WWW-Authenticate", "Basic realm=\"Brimo Posto\", charset=\"UTF-8\"");
     r.writeHeader("Cache-Control", "no-store");
@@ -379,7 +394,7 @@ void escrever(QHttpServerResponder& r, QHttpServerResponder::StatusCode status, 
     r.writeHeader("Content-Security-Policy",
                   "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
                   "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
-    r.writeBody(corpo);
+    r.writeBody(enviado);
 }
 
 }  // namespace
@@ -427,7 +442,8 @@ void ServidorPainel::run()
     const auto servir = [&](const QHttpServerRequest& req, QHttpServerResponder&& responder, const QByteArray& tipo,
                             const std::function<QByteArray()>& corpo) {
         auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
-        autenticacao.autorizar(req, [r, alvo = QPointer<QTcpSocket>(r->socket()), tipo, corpo](bool autorizado) {
+        const bool gzip = Gzip::aceito(req.value("Accept-Encoding"));
+        autenticacao.autorizar(req, [r, alvo = QPointer<QTcpSocket>(r->socket()), tipo, corpo, gzip](bool autorizado) {
             if (!alvo || alvo->state() != QAbstractSocket::ConnectedState)
                 return;
             using Status = QHttpServerResponder::StatusCode;
@@ -436,7 +452,7 @@ void ServidorPainel::run()
                                  QByteArray("Senha do painel necessária\n"));
             // A document that cannot be made is this request's failure, never the page's.
             try {
-                return escrever(*r, Status::Ok, tipo, corpo());
+                return escrever(*r, Status::Ok, tipo, corpo(), gzip);
             } catch (const std::exception& e) {
                 LogAutomacao::erroNaoTratado(mensagemDe(e));
             }
@@ -464,6 +480,7 @@ void ServidorPainel::run()
     } feito;
     servidor.route("/estado.json", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {
         servir(req, std::move(r), "application/json", [&] {
+            quadro_.pedido();   // authorised: the cycle gathers the state while this goes on
             const auto estado = quadro_.atual();
             const quint64 geracao = RastroChamadas::doProcesso().geracao();
             const qint64 tamanhoLog = QFileInfo(LogAutomacao::caminho()).size();   // the log only grows
@@ -482,8 +499,10 @@ void ServidorPainel::run()
         });
     });
     servidor.route("/metrics", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {
-        servir(req, std::move(r), "text/plain; version=0.0.4; charset=utf-8",
-                      [&] { return DocumentoPainel::metricas(*quadro_.atual()); });
+        servir(req, std::move(r), "text/plain; version=0.0.4; charset=utf-8", [&] {
+            quadro_.pedido();
+            return DocumentoPainel::metricas(*quadro_.atual());
+        });
     });
     auto* tcp = new TcpLimitado(limites_, maiorRequisicao_);
     if (!tcp->listen(QHostAddress(configuracao_.endereco), quint16(configuracao_.porta))) {

@@ -208,6 +208,7 @@ void Consulta::abrir()
 void Consulta::executar()
 {
     fechar();
+    ++execucoes_;
     rodar(false, [](soci::statement& st, soci::row&) { st.execute(true); });
 }
 

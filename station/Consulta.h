@@ -45,6 +45,8 @@ public:
     QList<QVariantMap> linhas(int maximo);
 
     bool aberta() const { return aberta_; }
+    // Statements this query ran (executar), so a reader can tell the table may have changed.
+    quint64 execucoes() const { return execucoes_; }
     bool vazia() const;  // no row (or not open)
 
     // Fields of the first row by column name, regardless of case: 0 or empty when
@@ -65,6 +67,7 @@ private:
     std::map<QString, QVariant> parametros_;   // a null QVariant binds NULL
     std::optional<std::map<QString, QVariant>> linha_;  // upper-case column -> value
     bool aberta_ = false;
+    quint64 execucoes_ = 0;
     // The text as last prepared for the backend, and its parameter names.
     QString sqlPreparado_;
     bool sqlite_ = false;

@@ -95,7 +95,10 @@ void ConexaoGuardada::antesDaBiblioteca()
         return;
     }
     if (respondendo_) {  // a request sent before the last one was answered
-        fechar();
+        if (state() == ConnectedState)
+            fechar();
+        else
+            skip(bytesAvailable());
         return;
     }
     const auto veredito = limite_.receberDe(*this, naoLidos_);

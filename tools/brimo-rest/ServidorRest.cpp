@@ -2,7 +2,7 @@
 
 #include "BancoLeitura.h"
 #include "GuardaConexoes.h"
-#include "Gzip.h"
+#include "base/Gzip.h"
 
 #include <QCryptographicHash>
 #include <QHttpServerRequest>
@@ -37,18 +37,6 @@ bool iguaisTempoConstante(const QByteArray& a, const QByteArray& b)
     for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
         dif |= static_cast<unsigned char>(a[i] ^ b[i]);
     return dif == 0;
-}
-
-bool aceitaGzip(const QByteArray& acceptEncoding)
-{
-    for (const QByteArray& item : acceptEncoding.split(',')) {
-        const QList<QByteArray> partes = item.split(';');
-        if (partes[0].trimmed().toLower() != "gzip")
-            continue;
-        const QByteArray q = partes.size() > 1 ? partes[1].trimmed().toLower() : QByteArray();
-        return !(q.startsWith("q=") && q.mid(2).toDouble() == 0.0);
-    }
-    return false;
 }
 
 }
@@ -88,13 +76,16 @@ quint16 ServidorRest::porta() const
 bool ServidorRest::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     if (auto* c = qobject_cast<ConexaoGuardada*>(socket)) {
-        if (c->respondendo()) {   // a second request before the first one's answer
-            c->fechar();
+        if (c->respondendo()) {
+            // A second request before the first one's answer: no pipelining. After an
+            // answer that closes the connection, what follows is dropped.
+            if (c->state() == QAbstractSocket::ConnectedState)
+                c->fechar();
             return true;
         }
         c->emResposta();
     }
-    const bool gzip = aceitaGzip(request.value("accept-encoding"));
+    const bool gzip = Gzip::aceito(request.value("accept-encoding"));
     if (const auto resposta = atender(request, socket, gzip)) {
         QHttpServerResponder responder = makeResponder(request, socket);
         enviar(responder, *resposta, gzip ? Gzip::comprimir(resposta->corpo) : resposta->corpo, gzip);

@@ -8,4 +8,6 @@ namespace Gzip {
 QByteArray comprimir(const QByteArray& dados);
 // Nothing when the input is not valid gzip or would inflate beyond 'limite' bytes.
 std::optional<QByteArray> descomprimir(const QByteArray& dados, qsizetype limite);
+// Whether a request's Accept-Encoding takes gzip (and not with q=0).
+bool aceito(const QByteArray& acceptEncoding);
 }

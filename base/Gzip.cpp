@@ -1,4 +1,6 @@
-#include "Gzip.h"
+#include "base/Gzip.h"
+
+#include <QByteArrayList>
 
 #include <zlib.h>
 
@@ -47,3 +49,16 @@ std::optional<QByteArray> Gzip::descomprimir(const QByteArray& dados, qsizetype 
     inflateEnd(&z);
     return inteiro ? std::optional(saida) : std::nullopt;
 }
+
+bool Gzip::aceito(const QByteArray& acceptEncoding)
+{
+    for (const QByteArray& item : acceptEncoding.split(',')) {
+        const QList<QByteArray> partes = item.split(';');
+        if (partes[0].trimmed().toLower() != "gzip")
+            continue;
+        const QByteArray q = partes.size() > 1 ? partes[1].trimmed().toLower() : QByteArray();
+        return !(q.startsWith("q=") && q.mid(2).toDouble() == 0.0);
+    }
+    return false;
+}
+
