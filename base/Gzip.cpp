@@ -8,10 +8,10 @@ namespace {
 constexpr int janelaGzip = 15 + 16;  // windowBits + 16 selects the gzip wrapper
 }
 
-QByteArray Gzip::comprimir(const QByteArray& dados)
+QByteArray Gzip::comprimir(const QByteArray& dados, int nivel)
 {
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, janelaGzip, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, nivel, Z_DEFLATED, janelaGzip, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
     QByteArray saida(qsizetype(deflateBound(&z, uLong(dados.size()))) + 32, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));

@@ -273,7 +273,7 @@ void ColetorPainel::lerArquivoPendentes()
     if (marca == marcaPendentes_)
         return;
     if (!pendentes_)
-        pendentes_ = std::make_unique<AbastecimentosPendentes>(arquivo);
+        pendentes_ = std::make_unique<AbastecimentosPendentes>(arquivo, AbastecimentosPendentes::Acesso::Leitura);
     try {
         QList<EstadoPainel::Guardado> espera;
         for (const AbastecimentosPendentes::Pendente& p : pendentes_->pendentes())

@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <sodium.h>
 
@@ -372,6 +373,9 @@ private:
 
 // Bodies smaller than this go as they are: gzip would save nothing worth its time.
 constexpr qsizetype MinimoComprimir = 1024;
+// The fastest level: the state is packed anew for each request, on a loopback or a
+// station's local network.
+constexpr int NivelGzip = 1;
 
 // Writes one answer with the page's own headers, gzip-packed when 'gzip' (the browser
 // takes it) and the body is worth it.
@@ -379,7 +383,7 @@ void escrever(QHttpServerResponder& r, QHttpServerResponder::StatusCode status, 
               const QByteArray& corpo, bool gzip = false)
 {
     const bool comprimir = gzip && corpo.size() >= MinimoComprimir;
-    const QByteArray enviado = comprimir ? Gzip::comprimir(corpo) : corpo;
+    const QByteArray enviado = comprimir ? Gzip::comprimir(corpo, NivelGzip) : corpo;
     r.writeStatusLine(status);
     r.writeHeader("Content-Type", tipo);
     r.writeHeader("Content-Length", QByteArray::number(enviado.size()));
@@ -470,25 +474,40 @@ void ServidorPainel::run()
         servir(req, std::move(r), "text/javascript; charset=utf-8", [&] { return js; });
     });
     // The document is made again only when the cycle published, a call was traced or
-    // the log grew; a page polling between cycles costs almost nothing.
+    // the log grew; a page polling between cycles costs almost nothing. The call trace
+    // goes only to whoever asks for it: the page asks "?chamadas=0" while its trace is
+    // closed, and that document does not change with each call.
     struct {
         std::shared_ptr<const EstadoPainel> estado;
         quint64 geracao = 0;
         qint64 tamanhoLog = -1;
         QStringList log;
         QByteArray documento;
+        std::shared_ptr<const EstadoPainel> estadoSemChamadas;
+        QByteArray semChamadas;
     } feito;
     servidor.route("/estado.json", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {
-        servir(req, std::move(r), "application/json", [&] {
+        const bool comChamadas = req.query().queryItemValue(QStringLiteral("chamadas")) != QLatin1String("0");
+        servir(req, std::move(r), "application/json", [&, comChamadas] {
             quadro_.pedido();   // authorised: the cycle gathers the state while this goes on
             const auto estado = quadro_.atual();
-            const quint64 geracao = RastroChamadas::doProcesso().geracao();
             const qint64 tamanhoLog = QFileInfo(LogAutomacao::caminho()).size();   // the log only grows
             if (tamanhoLog != feito.tamanhoLog) {
                 feito.tamanhoLog = tamanhoLog;
                 feito.log = DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), LinhasLog);
                 feito.documento.clear();
+                feito.semChamadas.clear();
             }
+            if (!comChamadas) {
+                if (estado != feito.estadoSemChamadas || feito.semChamadas.isEmpty()) {
+                    feito.estadoSemChamadas = estado;
+                    QJsonObject o = DocumentoPainel::json(*estado, {}, feito.log);
+                    o.remove(QStringLiteral("chamadas"));
+                    feito.semChamadas = QJsonDocument(o).toJson(QJsonDocument::Compact);
+                }
+                return DocumentoPainel::comCarimbo(feito.semChamadas);
+            }
+            const quint64 geracao = RastroChamadas::doProcesso().geracao();
             if (estado != feito.estado || geracao != feito.geracao || feito.documento.isEmpty()) {
                 feito.estado = estado;
                 feito.geracao = geracao;

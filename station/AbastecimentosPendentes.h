@@ -34,8 +34,13 @@ public:
         QByteArray dados;     // the adapter's own form, for sending it back
     };
 
+    // Escrita: the capture's own, which makes, repairs and changes the file. Leitura:
+    // an onlooker (the status page) that only lists what is there, never makes or
+    // changes the file, and raises Erro when it cannot be read.
+    enum class Acesso { Escrita, Leitura };
+
     // The file is opened at the first use and again after a failed open.
-    explicit AbastecimentosPendentes(QString arquivo = arquivoPadrao());
+    explicit AbastecimentosPendentes(QString arquivo = arquivoPadrao(), Acesso acesso = Acesso::Escrita);
     ~AbastecimentosPendentes();
     AbastecimentosPendentes(const AbastecimentosPendentes&) = delete;
     AbastecimentosPendentes& operator=(const AbastecimentosPendentes&) = delete;
@@ -73,10 +78,12 @@ private:
     void executar(const char* sql);
     // Opens (or makes) the file; the defect of a damaged one, else empty.
     QString criar();
+    void abrirParaLeitura();
     void separarDanificado(const QString& motivo);
     void gravarNoArquivo();
     [[noreturn]] void falhar(const QString& acao);
 
     QString arquivo_;
+    Acesso acesso_;
     sqlite3* db_ = nullptr;
 };
