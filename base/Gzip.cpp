@@ -4,24 +4,58 @@
 
 #include <zlib.h>
 
+#include <memory>
+
 namespace {
 constexpr int janelaGzip = 15 + 16;  // windowBits + 16 selects the gzip wrapper
-}
+
+
+// One deflate state per thread and level, reset between uses: making one allocates a
+// few hundred kilobytes, which the allocator hands back to the system each time.
+class Compressor {
+public:
+    explicit Compressor(int nivel) : nivel_(nivel)
+    {
+        pronto_ = deflateInit2(&z_, nivel, Z_DEFLATED, janelaGzip, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Compressor()
+    {
+        if (pronto_)
+            deflateEnd(&z_);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    int nivel() const { return nivel_; }
+
+    QByteArray comprimir(const QByteArray& dados)
+    {
+        if (!pronto_ || deflateReset(&z_) != Z_OK)
+            return {};
+        QByteArray saida(qsizetype(deflateBound(&z_, uLong(dados.size()))) + 32, Qt::Uninitialized);
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
+        z_.avail_in = uInt(dados.size());
+        z_.next_out = reinterpret_cast<Bytef*>(saida.data());
+        z_.avail_out = uInt(saida.size());
+        const int r = deflate(&z_, Z_FINISH);
+        saida.resize(qsizetype(z_.total_out));
+        return r == Z_STREAM_END ? saida : QByteArray();
+    }
+
+private:
+    z_stream z_{};
+    int nivel_;
+    bool pronto_ = false;
+};
+
+}  // namespace
 
 QByteArray Gzip::comprimir(const QByteArray& dados, int nivel)
 {
-    z_stream z{};
-    if (deflateInit2(&z, nivel, Z_DEFLATED, janelaGzip, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray saida(qsizetype(deflateBound(&z, uLong(dados.size()))) + 32, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
-    z.avail_in = uInt(dados.size());
-    z.next_out = reinterpret_cast<Bytef*>(saida.data());
-    z.avail_out = uInt(saida.size());
-    const int r = deflate(&z, Z_FINISH);
-    saida.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return r == Z_STREAM_END ? saida : QByteArray();
+    thread_local std::unique_ptr<Compressor> compressor;
+    if (!compressor || compressor->nivel() != nivel)
+        compressor = std::make_unique<Compressor>(nivel);
+    return compressor->comprimir(dados);
 }
 
 std::optional<QByteArray> Gzip::descomprimir(const QByteArray& dados, qsizetype limite)

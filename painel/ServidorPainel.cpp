@@ -25,6 +25,7 @@
 #include <sodium.h>
 
 #include <functional>
+#include <limits>
 #include <list>
 #include <optional>
 #include <vector>
@@ -46,6 +47,8 @@ constexpr int LinhasLog = 300;
 
 // After a refusal the client has this long to read the answer before the close.
 constexpr int EsperaRecusaMs = 1000;
+// Deadlines that fall close together are swept together.
+constexpr qint64 MinimoVarreduraMs = 10;
 // What one read of a connection may bring at most, so a flood is looked at in small
 // steps, never buffered whole first (the system may hold megabytes for one socket).
 constexpr qint64 LeituraMaxima = 64 << 10;
@@ -82,8 +85,8 @@ private:
 
 // Bounds what idle, slow or flooding clients can hold: at most 'maximoConexoes' open at
 // once (more are closed at once), each with its request deadline and size bounds. The
-// deadlines are checked by one sweep timer, not a timer per connection, running only
-// while a connection is open.
+// deadlines are checked by one sweep timer, not a timer per connection, set for the
+// nearest deadline and idle while no connection is open.
 class TcpLimitado : public QTcpServer {
 public:
     TcpLimitado(const ServidorPainel::Limites& limites, std::atomic<qint64>& maiorRequisicao)
@@ -91,7 +94,7 @@ public:
     {
         relogio_.start();
         connect(&varredura_, &QTimer::timeout, this, &TcpLimitado::varrer);
-        varredura_.setInterval(qBound(10, limites_.prazoMs / 4, 500));
+        varredura_.setSingleShot(true);
     }
     ~TcpLimitado() override
     {
@@ -115,8 +118,8 @@ protected:
         c->posicao_ = abertas_.insert(abertas_.end(), c);
         c->naLista_ = true;
         c->prazo_ = agora() + limites_.prazoMs;
-        if (!varredura_.isActive())
-            varredura_.start();
+        if (!varredura_.isActive())   // no deadline is later than a new one
+            armar();
         connect(c, &QAbstractSocket::disconnected, c, &QObject::deleteLater);
         addPendingConnection(c);   // the library takes the socket here and connects its handlers
         connect(c, &QIODevice::readyRead, c, &ConexaoPainel::depoisDaBiblioteca);
@@ -134,6 +137,18 @@ private:
         c->naLista_ = false;
         if (abertas_.empty())
             varredura_.stop();   // nothing to sweep
+    }
+
+    // The sweep at the nearest deadline (an answer only moves one later, so a sweep
+    // that comes early finds nothing and sets the next one).
+    void armar()
+    {
+        if (abertas_.empty())
+            return varredura_.stop();
+        qint64 proximo = std::numeric_limits<qint64>::max();
+        for (const ConexaoPainel* c : abertas_)
+            proximo = std::min(proximo, c->prazo_);
+        varredura_.start(int(qBound<qint64>(MinimoVarreduraMs, proximo - agora(), std::numeric_limits<int>::max())));
     }
 
     void anotar(qint64 recebidos)
@@ -158,6 +173,7 @@ private:
                 c->abort();
             }
         }
+        armar();
     }
 
     const ServidorPainel::Limites limites_;
@@ -220,6 +236,7 @@ void ConexaoPainel::recusar(int status, const QByteArray& motivo, const QString&
           + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(corpo.size())
           + "\r\nConnection: close\r\n\r\n" + corpo);
     prazo_ = tcp_.agora() + EsperaRecusaMs;
+    tcp_.armar();
 }
 
 QByteArray recurso(const QString& nome)

@@ -3,11 +3,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
-constexpr int varreduraMs = 500;
+// Deadlines that fall close together are swept together.
+constexpr qint64 varreduraMinimaMs = 10;
 // Qt accepts in one loop for as long as the listen queue has connections; under a flood
 // that loop would never give the event loop back, so it is cut after this many.
 constexpr int aceitesPorPassada = 32;
@@ -52,6 +55,7 @@ void ConexaoGuardada::recusar(int status, const QString& texto)
           + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
           + QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
     prazo_ = guarda_.agora() + esperaRecusaMs;
+    guarda_.armar();
     std::fprintf(stderr, "brimo-rest: HTTP %d %s\n", status, corpo.constData());
 }
 
@@ -120,6 +124,7 @@ GuardaConexoes::GuardaConexoes(const Limites& limites, QObject* parent) : QTcpSe
     setListenBacklogSize(filaDeEscuta);
     pendentesPadrao_ = maxPendingConnections();
     connect(&varredura_, &QTimer::timeout, this, &GuardaConexoes::varrer);
+    varredura_.setSingleShot(true);
 }
 
 GuardaConexoes::~GuardaConexoes()
@@ -148,8 +153,8 @@ void GuardaConexoes::incomingConnection(qintptr descritor)
     c->posicao_ = abertas_.insert(abertas_.end(), c);
     c->naLista_ = true;
     c->prazo_ = agora() + limites_.prazoMs;
-    if (!varredura_.isActive())
-        varredura_.start(varreduraMs);
+    if (!varredura_.isActive())   // no deadline is later than a new one
+        armar();
     addPendingConnection(c);  // the library takes the socket here and connects its handlers
     connect(c, &QIODevice::readyRead, c, &ConexaoGuardada::depoisDaBiblioteca);
 }
@@ -200,4 +205,15 @@ void GuardaConexoes::varrer()
             c->fechar();
         }
     }
+    armar();
+}
+
+void GuardaConexoes::armar()
+{
+    if (abertas_.empty())
+        return varredura_.stop();
+    qint64 proximo = std::numeric_limits<qint64>::max();
+    for (const ConexaoGuardada* c : abertas_)
+        proximo = std::min(proximo, c->prazo_);
+    varredura_.start(int(qBound<qint64>(varreduraMinimaMs, proximo - agora(), std::numeric_limits<int>::max())));
 }

@@ -67,8 +67,8 @@ private:
 //   answered: a kept connection that stays quiet that long is closed;
 // - a request header is refused past 'cabecalho' bytes, a request past
 //   'cabecalho' + 'corpo' bytes, before the library has buffered it.
-// Deadlines are checked by one sweep timer, not a timer per connection, running only
-// while a connection is open, and accepts are
+// Deadlines are checked by one sweep timer, not a timer per connection, set for the
+// nearest deadline and idle while no connection is open, and accepts are
 // cut into short runs so a flood of connections never keeps the event loop from the
 // requests already open.
 class GuardaConexoes : public QTcpServer {
@@ -94,6 +94,9 @@ private:
     bool abrirEspaco();
     void esquecer(ConexaoGuardada* c);
     void varrer();
+    // The sweep at the nearest deadline (an answer only moves one later, so a sweep
+    // that comes early finds nothing and sets the next one); none without connections.
+    void armar();
     void novaPassada();
 
     Limites limites_;
