@@ -4,8 +4,8 @@
 # brimo-rest gate and stand-in concentrator, on the same machine at the same time.
 #
 # Cases: a still Companytec station (no sales: a scenario without fuelings), the
-# Companytec demo with the status page closed and open (headless Chromium), and the
-# Hiro and VLTech demos. For each case and build it prints the CPU of the whole process
+# Companytec demo with the status page closed, the same again measured first with the
+# page closed and then open (headless Chromium), and the Hiro and VLTech demos. For each case and build it prints the CPU of the whole process
 # (every thread's scheduler time, /proc/<pid>/task/*/schedstat, cross-checked with
 # /proc/<pid>/stat) per case and per 2 s tick, then attaches strace -c -f for a while
 # and prints the system calls per tick by kind: locks (fcntl, flock), connects, file
@@ -116,7 +116,24 @@ medir_caso() {
   done
   for lado in antes depois; do esperar_inicio "${pasta[$lado]}"; done
   sleep "$aquecimento_s"
+  local hz; hz=$(getconf CLK_TCK)
+  # Both stations over the same window: percent of a core, ms per tick, and /proc/<pid>/stat's percent.
+  janela() {   # prefix of the result keys
+    local -A ns0 tk0
+    for lado in antes depois; do ns0[$lado]=$(cpu_ns "${posto[$lado]}"); tk0[$lado]=$(cpu_ticks "${posto[$lado]}"); done
+    sleep "$segundos"
+    for lado in antes depois; do
+      local ns tk
+      ns=$(( $(cpu_ns "${posto[$lado]}") - ns0[$lado] ))
+      tk=$(( $(cpu_ticks "${posto[$lado]}") - tk0[$lado] ))
+      resultado[$caso,$lado,$1cpu]=$(awk -v n="$ns" -v s="$segundos" 'BEGIN { printf "%.3f", n / 1e9 / s * 100 }')
+      resultado[$caso,$lado,$1tick]=$(awk -v n="$ns" -v s="$segundos" -v i="$intervalo_s" 'BEGIN { printf "%.3f", n / 1e6 / (s / i) }')
+      resultado[$caso,$lado,$1stat]=$(awk -v t="$tk" -v h="$hz" -v s="$segundos" 'BEGIN { printf "%.3f", t / h / s * 100 }')
+    done
+  }
   if [ "$caso" = companytec-painel ]; then
+    # The same stations with the page closed, then open: what the page adds.
+    janela fechado-
     for lado in antes depois; do
       mkdir -p "$trabalho/chromium-$caso-$lado"
       chromium --headless=new --no-sandbox --disable-gpu --user-data-dir="$trabalho/chromium-$caso-$lado" \
@@ -125,18 +142,7 @@ medir_caso() {
     done
     sleep 5
   fi
-  local -A ns0 tk0
-  for lado in antes depois; do ns0[$lado]=$(cpu_ns "${posto[$lado]}"); tk0[$lado]=$(cpu_ticks "${posto[$lado]}"); done
-  sleep "$segundos"
-  local hz; hz=$(getconf CLK_TCK)
-  for lado in antes depois; do
-    local ns tk
-    ns=$(( $(cpu_ns "${posto[$lado]}") - ns0[$lado] ))
-    tk=$(( $(cpu_ticks "${posto[$lado]}") - tk0[$lado] ))
-    resultado[$caso,$lado,cpu]=$(awk -v n="$ns" -v s="$segundos" 'BEGIN { printf "%.3f", n / 1e9 / s * 100 }')
-    resultado[$caso,$lado,tick]=$(awk -v n="$ns" -v s="$segundos" -v i="$intervalo_s" 'BEGIN { printf "%.3f", n / 1e6 / (s / i) }')
-    resultado[$caso,$lado,stat]=$(awk -v t="$tk" -v h="$hz" -v s="$segundos" 'BEGIN { printf "%.3f", t / h / s * 100 }')
-  done
+  janela ""
   # System calls of the same stations, afterwards (strace slows what it watches).
   local -A rastro
   for lado in antes depois; do
@@ -188,8 +194,8 @@ for caso in "${casos[@]}"; do
   done
   echo "$linha"
 done
-if [ -n "${resultado[companytec-painel,depois,cpu]:-}" ] && [ -n "${resultado[companytec-demo,depois,cpu]:-}" ]; then
-  awk -v a="${resultado[companytec-painel,antes,cpu]}" -v b="${resultado[companytec-demo,antes,cpu]}" \
-      -v c="${resultado[companytec-painel,depois,cpu]}" -v d="${resultado[companytec-demo,depois,cpu]}" \
-      'BEGIN { printf "\npainel aberto acrescenta: antes %+.3f pontos, depois %+.3f pontos\n", a - b, c - d }'
+if [ -n "${resultado[companytec-painel,depois,cpu]:-}" ]; then
+  awk -v a="${resultado[companytec-painel,antes,cpu]}" -v b="${resultado[companytec-painel,antes,fechado-cpu]}" \
+      -v c="${resultado[companytec-painel,depois,cpu]}" -v d="${resultado[companytec-painel,depois,fechado-cpu]}" \
+      'BEGIN { printf "\nCompanytec demo, mesmo posto com o painel fechado e depois aberto:\n  antes  %.3f %% -> %.3f %% (%+.3f pontos)\n  depois %.3f %% -> %.3f %% (%+.3f pontos)\n", b, a, a - b, d, c, c - d }'
 fi
