@@ -53,35 +53,26 @@ int lerPorta(const ArquivoIni& ini)
     }
 }
 
-// The REST gate of ConfigGeral.ini, in the order of the keys.
-DadosConexao lerGeral(const QString& nome)
+// Section "DADOS" of one file, key by key in the file's order: the server, its port,
+// the database (Config.ini only), the user and the password.
+DadosConexao lerDados(const QString& nome, const QString& chaveUsuario, const QString& chaveSenha, bool comBanco)
 {
     const ArquivoIni ini = abrirConfiguracao(nome);
     DadosConexao d;
     d.servidor = decifrar(ini, QStringLiteral("SERVIDOR"));
     d.porta = lerPorta(ini);
-    d.usuario = decifrar(ini, QStringLiteral("API_U"));
-    d.senha = decifrar(ini, QStringLiteral("API_S"));
+    if (comBanco)
+        d.banco = decifrar(ini, QStringLiteral("BANCO"));
+    d.usuario = decifrar(ini, chaveUsuario);
+    d.senha = decifrar(ini, chaveSenha);
     return d;
 }
 
-// The station database of Config.ini, in the order of the keys.
-DadosConexao lerBanco(const QString& nome)
+const DadosConexao& lembrado(DadosLembrados& lembrados, const QString& nome, const QString& chaveUsuario,
+                             const QString& chaveSenha, bool comBanco)
 {
-    const ArquivoIni ini = abrirConfiguracao(nome);
-    DadosConexao d;
-    d.servidor = decifrar(ini, QStringLiteral("SERVIDOR"));
-    d.porta = lerPorta(ini);
-    d.banco = decifrar(ini, QStringLiteral("BANCO"));
-    d.usuario = decifrar(ini, QStringLiteral("USUARIO"));
-    d.senha = decifrar(ini, QStringLiteral("SENHA"));
-    return d;
-}
-
-const DadosConexao& lembrado(DadosLembrados& lembrados, const QString& nome,
-                             DadosConexao (*ler)(const QString&))
-{
-    return lembrados.ler(PastaPosto::arquivo(nome), [&] { return ler(nome); });
+    return lembrados.ler(PastaPosto::arquivo(nome),
+                         [&] { return lerDados(nome, chaveUsuario, chaveSenha, comBanco); });
 }
 
 }
@@ -97,7 +88,8 @@ void ServicoPosto::VerificarConexao(const QString& modo)
                                         LogTela::Preto);
         // Settings are read again whenever a file changed, so an installer's change
         // holds from the next check on.
-        const DadosConexao& geral = lembrado(leituraConexao_.geral, QStringLiteral("ConfigGeral.ini"), lerGeral);
+        const DadosConexao& geral = lembrado(leituraConexao_.geral, QStringLiteral("ConfigGeral.ini"),
+                                            QStringLiteral("API_U"), QStringLiteral("API_S"), false);
         ClienteRest& rest = dm.RESTDataBase;
         rest.servidor = geral.servidor;
         rest.porta = geral.porta;
@@ -107,7 +99,8 @@ void ServicoPosto::VerificarConexao(const QString& modo)
         // gate and one that stops answering closes it at the next tick.
         rest.ativar();
 
-        const DadosConexao& dados = lembrado(leituraConexao_.banco, QStringLiteral("Config.ini"), lerBanco);
+        const DadosConexao& dados = lembrado(leituraConexao_.banco, QStringLiteral("Config.ini"),
+                                             QStringLiteral("USUARIO"), QStringLiteral("SENHA"), true);
         auto lk = dm.travar();
         ConexaoBanco& conexao = dm.Conexao;
         conexao.servidor = dados.servidor;
