@@ -78,8 +78,7 @@ QStringList DocumentoPainel::ultimasLinhas(const QString& arquivo, int maximo)
     return r;
 }
 
-QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas,
-                                  const QStringList& log)
+QJsonObject DocumentoPainel::servico(const EstadoPainel& e)
 {
     QJsonObject ligacoes;
     for (int t = 0; t < EstadoPainel::Tipos; ++t) {
@@ -87,15 +86,21 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
         ligacoes[QLatin1String(NomesTipos[t])] =
             QJsonObject{{"ativo", l.conhecido ? QJsonValue(l.ativo) : QJsonValue()}, {"causa", l.causa}};
     }
-    const QJsonObject servico{{"rodando", e.rodando},
-                              {"desde", dataHora(e.desde)},
-                              {"versao", QCoreApplication::applicationVersion()},
-                              {"concentrador", e.concentrador},
-                              {"meio", e.meio},
-                              {"ultimoCiclo", dataHora(e.ultimoCiclo)},
-                              {"duracaoCicloMs", e.duracaoCicloMs},
-                              {"ciclos", double(e.ciclos)},
-                              {"ligacoes", ligacoes}};
+    return {{"rodando", e.rodando},
+            {"desde", dataHora(e.desde)},
+            {"versao", QCoreApplication::applicationVersion()},
+            {"concentrador", e.concentrador},
+            {"meio", e.meio},
+            {"ultimoCiclo", dataHora(e.ultimoCiclo)},
+            {"duracaoCicloMs", e.duracaoCicloMs},
+            {"ciclos", double(e.ciclos)},
+            {"ligacoes", ligacoes}};
+}
+
+QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas,
+                                  const QStringList& log)
+{
+    const QJsonObject servico = DocumentoPainel::servico(e);
 
     QJsonArray bicos;
     for (const EstadoPainel::Posicao& p : e.posicoes)

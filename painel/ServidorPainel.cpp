@@ -500,8 +500,8 @@ void ServidorPainel::run()
         qint64 tamanhoLog = -1;
         QStringList log;
         QByteArray documento;
-        std::shared_ptr<const EstadoPainel> estadoSemChamadas;
-        QByteArray semChamadas;
+        EstadoPainel conteudo;     // what semChamadas was made of, cycle figures left out
+        QByteArray semChamadas;    // the document without the trace and the service's part
     } feito;
     servidor.route("/estado.json", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {
         const bool comChamadas = req.query().queryItemValue(QStringLiteral("chamadas")) != QLatin1String("0");
@@ -516,13 +516,26 @@ void ServidorPainel::run()
                 feito.semChamadas.clear();
             }
             if (!comChamadas) {
-                if (estado != feito.estadoSemChamadas || feito.semChamadas.isEmpty()) {
-                    feito.estadoSemChamadas = estado;
+                // From one cycle to the next mostly the service's own part changes: the
+                // rest is made again only when it changed.
+                EstadoPainel conteudo = *estado;
+                conteudo.ultimoCiclo = {};
+                conteudo.duracaoCicloMs = 0;
+                conteudo.ciclos = 0;
+                conteudo.tempoCiclosMs = 0;
+                if (feito.semChamadas.isEmpty() || !(conteudo == feito.conteudo)) {
+                    feito.conteudo = conteudo;
                     QJsonObject o = DocumentoPainel::json(*estado, {}, feito.log);
                     o.remove(QStringLiteral("chamadas"));
+                    o.remove(QStringLiteral("servico"));
                     feito.semChamadas = QJsonDocument(o).toJson(QJsonDocument::Compact);
                 }
-                return DocumentoPainel::comCarimbo(feito.semChamadas);
+                QByteArray documento = feito.semChamadas.chopped(1);   // without its closing brace
+                if (documento.size() > 1)
+                    documento += ',';
+                documento += "\"servico\":"
+                             + QJsonDocument(DocumentoPainel::servico(*estado)).toJson(QJsonDocument::Compact) + '}';
+                return DocumentoPainel::comCarimbo(documento);
             }
             const quint64 geracao = RastroChamadas::doProcesso().geracao();
             if (estado != feito.estado || geracao != feito.geracao || feito.documento.isEmpty()) {

@@ -1,5 +1,7 @@
 // The status page answers gzip-packed when the browser takes it, and the packed answer
-// is the same document as the plain one. A real server over loopback, read byte by byte.
+// is the same document as the plain one; the document the page asks for without the
+// call trace is the whole one less the trace, cycle after cycle. A real server over
+// loopback, read byte by byte.
 #include "base/Gzip.h"
 #include "painel/QuadroPainel.h"
 #include "painel/ServidorPainel.h"
@@ -107,6 +109,30 @@ private slots:
         }
         if (simples.corpo.size() >= 4096)
             QVERIFY(comprimida.corpo.size() < simples.corpo.size());
+    }
+
+    void semChamadas()
+    {
+        const auto documento = [this](const QByteArray& caminho) {
+            QJsonObject o = QJsonDocument::fromJson(pedir(servidor_->porta(), caminho, false).corpo).object();
+            o.remove("geradoEm");
+            return o;
+        };
+        EstadoPainel e = *quadro_.atual();
+        for (int ciclo = 1; ciclo <= 3; ++ciclo) {
+            e.ciclos = quint64(ciclo);
+            e.ultimoCiclo = QDateTime::currentDateTime().addSecs(ciclo);
+            e.duracaoCicloMs = ciclo / 10.0;
+            if (ciclo == 3)
+                e.posicoes[0].status = QStringLiteral("ABASTEC");
+            quadro_.publicar(e);
+            QJsonObject inteiro = documento("/estado.json");
+            QVERIFY(inteiro.contains("chamadas"));
+            inteiro.remove("chamadas");
+            const QJsonObject semChamadas = documento("/estado.json?chamadas=0");
+            QCOMPARE(semChamadas, inteiro);
+            QCOMPARE(semChamadas["servico"].toObject()["ciclos"].toInt(), ciclo);
+        }
     }
 };
 
