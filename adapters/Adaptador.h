@@ -2,6 +2,7 @@
 #include "adapters/EstadoPosto.h"
 
 class FilaComandos;
+class StatusBicos;
 class LogTela;
 class Tdm;
 
@@ -31,4 +32,6 @@ public:
         QString causa;
     };
     virtual Enlace enlace() const { return {}; }
+    // The nozzle words this adapter publishes to BICOSAP; nullptr: it publishes none.
+    virtual const StatusBicos* statusBicos() const { return nullptr; }
 };

@@ -2,8 +2,10 @@
 
 #include "adapters/LeituraNaTela.h"
 #include "base/Erro.h"
+#include "base/LogAutomacao.h"
 #include "base/LogTela.h"
 #include "station/Abastecimento.h"
+#include "station/ContinuidadeEncerrante.h"
 
 CicloAdaptador::CicloAdaptador(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, const QString& fornecedor,
                                CapturaAbastecimento::Conversor conversor)
@@ -45,7 +47,15 @@ void CicloAdaptador::processar()
     // The command step runs under the reading guard: a failing price bookkeeping fails
     // the reading of its cycle, and the fueling waits for the next one.
     try {
-        executarComandoPendente(amb_.fila, *this, escriturarPreco_);
+        executarComandoPendente(amb_.fila, *this, escriturarPreco_, [this](const QString& bico, double encerrante) {
+            // Litres sold and not yet captured, or missing: against the nozzle's last row.
+            try {
+                ContinuidadeEncerrante().verificarLeitura(amb_.dm, bico, encerrante);
+            } catch (const std::exception& e) {
+                LogAutomacao::adicionar(
+                    QStringLiteral("-Leitura de encerrante do bico %1 não comparada: %2").arg(bico, mensagemDe(e)));
+            }
+        });
     } catch (const std::exception& x) {
         falhou(x);
     }

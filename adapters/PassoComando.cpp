@@ -6,7 +6,8 @@
 const QString PrecoSemEscrituracao = QStringLiteral(
     "O concentrador recebeu o novo preço, mas as tabelas de preço do posto não foram atualizadas");
 
-void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor, const Escrituracao& escriturar)
+void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor, const Escrituracao& escriturar,
+                             const LeituraEncerrante& leitura)
 {
     const CapacidadeConcentrador capacidade = capacidadeConcentrador(vendedor.fornecedor());
     const std::optional<RegistroComando> r
@@ -39,6 +40,8 @@ void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor,
         try {
             vendedor.lerEncerrante(*r, valor);
             fila.concluir(*r, [&](RegistroComando& c) { c.ENCERRANTE = valor; });
+            if (leitura && valor > 0)
+                leitura(r->BICO, valor);
         } catch (const std::exception& x) {
             fila.concluir(*r, [&](RegistroComando& c) {
                 c.ENCERRANTE = valor;

@@ -41,7 +41,11 @@ extern const QString PrecoSemEscrituracao;
 // When the bookkeeping fails, the command completes with PrecoSemEscrituracao (so the
 // client is answered instead of the change being repeated every cycle) and the error
 // goes on to the cycle's guard.
-void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor, const Escrituracao& escriturar);
+// 'leitura' (when given) gets each totalizer a command E read (the nozzle as the client
+// named it, and the value), after the client's answer is posted.
+using LeituraEncerrante = std::function<void(const QString& BICO, double encerrante)>;
+void executarComandoPendente(FilaComandos& fila, ComandosConcentrador& vendedor, const Escrituracao& escriturar,
+                             const LeituraEncerrante& leitura = {});
 
 // The price's digits at 'casas' decimal places, the decimal comma dropped:
 // 5.9 at 3 places gives "5900", at 0 places "6". 'milhares' keeps the "." between

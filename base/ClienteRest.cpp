@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -65,10 +66,24 @@ QVariant ResultadoRest::valor(qsizetype linha, const QString& coluna) const
     return linhas_[linha][c];
 }
 
+struct ClienteRest::Sessao {
+    Sessao() : curl(curl_easy_init()) {}
+    ~Sessao()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+    CURL* curl;
+};
+
 ClienteRest::ClienteRest()
 {
     iniciarCurl();
 }
+
+ClienteRest::ClienteRest(ClienteRest&&) noexcept = default;
+ClienteRest& ClienteRest::operator=(ClienteRest&&) noexcept = default;
+ClienteRest::~ClienteRest() = default;
 
 QString ClienteRest::url(const QString& recurso) const
 {
@@ -95,9 +110,17 @@ QJsonObject ClienteRest::requisitar(const QString& recurso, const QJsonObject& c
     const QByteArray usu = usuario.toUtf8();
     const QByteArray sen = senha.toUtf8();
 
-    const std::unique_ptr<CURL, void (*)(CURL*)> h(curl_easy_init(), curl_easy_cleanup);
-    if (!h)
+    // The handle keeps its connection between requests; its options are set anew.
+    if (sessao_)
+        curl_easy_reset(sessao_->curl);
+    else
+        sessao_ = std::make_unique<Sessao>();
+    if (!sessao_->curl) {
+        sessao_.reset();
         throw Erro(QStringLiteral("Não foi possível iniciar o cliente REST"));
+    }
+    // Whatever goes wrong below, the next request starts on a new connection.
+    auto descartar = qScopeGuard([this] { sessao_.reset(); });
     curl_slist* cab = nullptr;
     cab = curl_slist_append(cab, "Content-Type: application/json; charset=utf-8");
     cab = curl_slist_append(cab, "Accept: application/json");
@@ -106,7 +129,7 @@ QJsonObject ClienteRest::requisitar(const QString& recurso, const QJsonObject& c
 
     QByteArray resposta;
     char erroCurl[CURL_ERROR_SIZE] = {};
-    CURL* c = h.get();
+    CURL* c = sessao_->curl;
     curl_easy_setopt(c, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
@@ -145,6 +168,7 @@ QJsonObject ClienteRest::requisitar(const QString& recurso, const QJsonObject& c
                             .arg(erroServidor.isEmpty() ? QString() : QStringLiteral(": ") + erroServidor)};
     if (!doc.isObject())
         throw FalhaRest{QStringLiteral("Resposta inválida do servidor REST %1").arg(onde)};
+    descartar.dismiss();
     return doc.object();
 }
 

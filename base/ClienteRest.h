@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+
 // Rows of a select run on the REST server; fields are read by column name.
 class ResultadoRest {
 public:
@@ -29,9 +31,14 @@ private:
 // authentication to http://servidor:porta/<pooler>/eco and /<pooler>/selecionar;
 // answers are JSON, gzip when the server chooses. A servidor written as
 // "https://host" is reached over TLS with the certificate checked.
+// One connection is kept from one request to the next while the server keeps it
+// open; a request that fails drops it, so the next one connects anew.
 class ClienteRest {
 public:
     ClienteRest();
+    ClienteRest(ClienteRest&&) noexcept;
+    ClienteRest& operator=(ClienteRest&&) noexcept;
+    ~ClienteRest();
 
     QString servidor;
     int porta = 0;
@@ -59,6 +66,8 @@ private:
     QJsonObject requisitar(const QString& recurso, const QJsonObject& corpo);
     QString url(const QString& recurso) const;
 
+    struct Sessao;   // the curl handle and the connection it keeps
+    std::unique_ptr<Sessao> sessao_;
     bool ativo_ = false;
     QString ultimaFalha_;
 };

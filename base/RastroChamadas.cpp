@@ -16,8 +16,18 @@ void RastroChamadas::concluir(Chamada& c, const QElapsedTimer& t, QString result
 void RastroChamadas::registrar(Chamada chamada)
 {
     std::lock_guard lk(trava_);
-    chamadas_.push_back(std::move(chamada));
     ++geracao_;
+    if (!chamadas_.empty()) {
+        Chamada& ultima = chamadas_.back();
+        if (ultima.nome == chamada.nome && ultima.argumentos == chamada.argumentos
+            && ultima.resultado == chamada.resultado) {
+            ultima.quando = chamada.quando;
+            ultima.duracaoUs = chamada.duracaoUs;
+            ++ultima.vezes;
+            return;
+        }
+    }
+    chamadas_.push_back(std::move(chamada));
     while (chamadas_.size() > size_t(Capacidade))
         chamadas_.pop_front();
 }

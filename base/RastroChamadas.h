@@ -1,6 +1,8 @@
 #pragma once
 // The last calls to the concentrator library or COM server, kept in memory in a
 // bounded ring for the status page: what was asked, what came back, how long it took.
+// A call repeating the newest one (name, arguments and result) is folded into it: a
+// still station's status reads take one entry, with their count and latest time.
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
@@ -24,6 +26,7 @@ public:
         QString argumentos;
         QString resultado;
         qint64 duracaoUs = 0;
+        int vezes = 1;   // the same call with the same result, one after the other
     };
 
     // The ring of this process; every binding records there.

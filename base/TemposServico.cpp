@@ -27,6 +27,7 @@ TemposServico ler()
     t.intervaloCicloMs = lerVariavel("BRIMO_INTERVALO_CICLO_MS", t.intervaloCicloMs, 1, 3600000);
     t.primeiroCicloMs = lerVariavel("BRIMO_PRIMEIRO_CICLO_MS", t.primeiroCicloMs, 1, 3600000);
     t.pausaInicioMs = lerVariavel("BRIMO_PAUSA_INICIO_MS", t.pausaInicioMs, 0, 60000);
+    t.regravarStatusMs = lerVariavel("BRIMO_REGRAVAR_STATUS_MS", t.regravarStatusMs, 1, 3600000);
     return t;
 }
 

@@ -9,6 +9,7 @@ struct TemposServico {
     int intervaloCicloMs = 2000;    // BRIMO_INTERVALO_CICLO_MS: between two cycles
     int primeiroCicloMs = 10000;    // BRIMO_PRIMEIRO_CICLO_MS: after the adapter's connect
     int pausaInicioMs = 1000;       // BRIMO_PAUSA_INICIO_MS: before the automatic start
+    int regravarStatusMs = 60000;   // BRIMO_REGRAVAR_STATUS_MS: every BICOSAP row written again
 
     // The values in force, read from the environment once.
     static const TemposServico& atual();

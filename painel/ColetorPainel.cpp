@@ -3,6 +3,7 @@
 #include "service/ServicoPosto.h"
 #include "command/FilaComandos.h"
 #include "painel/QuadroPainel.h"
+#include "adapters/StatusBicos.h"
 #include "station/AbastecimentosPendentes.h"
 #include "station/ContinuidadeEncerrante.h"
 #include "station/FechamentoDia.h"
@@ -74,10 +75,12 @@ void ColetorPainel::cicloConcluido(ServicoPosto& form, bool executado, qint64 du
         e_.tempoCiclosMs += e_.duracaoCicloMs;
     }
     lerLigacoes(form);
+    // Nobody looks at the page: the rest waits until somebody does.
+    if (!quadro_.pedidoDesde(PedidoRecenteMs))
+        return;
     lerBanco(form);
     lerArquivoPendentes();
     lerFila(form);
-    verificarLeituras(form);
     lerLacunas();
     lerFechamentos(form);
     publicar();
@@ -92,8 +95,6 @@ void ColetorPainel::comandoConcluido(const RegistroComando& r)
     if (concluidos_.size() > MaximoComandos)
         concluidos_.removeLast();
     ++porResultado_[r.COMANDO + QLatin1Char('\n') + r.RETORNO.left(60)];
-    if (r.COMANDO == QLatin1String("E") && r.RETORNO.isEmpty())
-        leituras_ << qMakePair(r.BICO, r.ENCERRANTE);
 }
 
 void ColetorPainel::lerLigacoes(ServicoPosto& form)
@@ -159,67 +160,104 @@ void ColetorPainel::lerMapa(ServicoPosto& form)
 
 void ColetorPainel::lerBanco(ServicoPosto& form)
 {
+    const bool daMemoria = lerStatusDaMemoria(form);
+    if (daMemoria && ultimoId_ >= 0 && form.dm.QryInsertAb.execucoes() == insercoesLidas_)
+        return;   // nothing stored since the last read
     auto lk = form.dm.travar();
     if (!form.dm.Conexao.conectado())
         return;
     try {
-        if (!mapaLido_)
-            lerMapa(form);
-
-        Consulta q(form.dm.Conexao, QStringLiteral("painelStatus"));
-        q.definirSql(QStringLiteral("select POSICAO_ST_CONCENTRADOR, status from BICOSAP order by POSICAO_ST_CONCENTRADOR"));
-        QList<EstadoPainel::Posicao> posicoes;
-        for (const QVariantMap& l : q.linhas(1000)) {
-            const int n = l.value("POSICAO_ST_CONCENTRADOR").toInt();
-            EstadoPainel::Posicao p = mapa_.value(n);
-            p.posicao = n;
-            p.status = l.value("STATUS").toString();
-            posicoes << p;
-        }
-        e_.posicoes = posicoes;
-
-        const QString campos = QStringLiteral(" ID, NRBICO, TOTAL_LITROS, TOTAL_PAGAR, PRECO_UNITARIO, DATA, HORA, REGISTRO "
-                                              "from BICOSABAST ");
-        const auto abastecimento = [](const QVariantMap& l) {
-            return EstadoPainel::Abastecimento{l.value("ID").toLongLong(), l.value("NRBICO").toString(),
-                                               l.value("TOTAL_LITROS").toDouble(), l.value("TOTAL_PAGAR").toDouble(),
-                                               l.value("PRECO_UNITARIO").toDouble(),
-                                               QDateTime(l.value("DATA").toDateTime().date(), l.value("HORA").toDateTime().time()),
-                                               l.value("REGISTRO").toLongLong()};
-        };
-        if (ultimoId_ < 0) {
-            // The start: the last ones stored and today's totals, from the table.
-            q.definirSql(QStringLiteral("select top %1").arg(MaximoAbastecimentos) + campos + QStringLiteral("order by ID desc"));
-            e_.abastecimentos.clear();
-            ultimoId_ = 0;
-            for (const QVariantMap& l : q.linhas(MaximoAbastecimentos)) {
-                e_.abastecimentos << abastecimento(l);
-                ultimoId_ = std::max(ultimoId_, e_.abastecimentos.last().id);
-            }
-            e_.dia = QDate::currentDate();
-            e_.hoje.clear();
-            q.definirSql(QStringLiteral("select") + campos + QStringLiteral("where DATA = :DIA"));
-            q.dataHora(QStringLiteral("DIA"), QDateTime(e_.dia, QTime(0, 0)));
-            for (const QVariantMap& l : q.linhas(1000000))
-                somarHoje(abastecimento(l));
-            return;
-        }
-        // Each tick: what was stored since, oldest first, a bounded batch at a time.
-        q.definirSql(QStringLiteral("select top %1").arg(MaximoAbastecimentos) + campos
-                     + QStringLiteral("where ID > :ULTIMO order by ID"));
-        q.inteiro(QStringLiteral("ULTIMO"), ultimoId_);
-        for (const QVariantMap& l : q.linhas(MaximoAbastecimentos)) {
-            const EstadoPainel::Abastecimento a = abastecimento(l);
-            ultimoId_ = std::max(ultimoId_, a.id);
-            ++e_.gravados;
-            e_.abastecimentos.prepend(a);
-            if (e_.abastecimentos.size() > MaximoAbastecimentos)
-                e_.abastecimentos.removeLast();
-            somarHoje(a);
-        }
+        if (!daMemoria)
+            lerStatusDoBanco(form);
+        lerAbastecimentos(form);
     } catch (const std::exception&) {
         // The database went away between the check and here: the next tick reads again.
     }
+}
+
+bool ColetorPainel::lerStatusDaMemoria(ServicoPosto& form)
+{
+    const int vendedor = form.concentrador();
+    const Adaptador* adaptador = vendedor >= 0 ? form.adaptadores[size_t(vendedor)].get() : nullptr;
+    const StatusBicos* status = adaptador ? adaptador->statusBicos() : nullptr;
+    if (!status || status->palavras().isEmpty() || !mapaLido_)
+        return false;
+    QList<EstadoPainel::Posicao> posicoes;
+    for (auto it = status->palavras().cbegin(); it != status->palavras().cend(); ++it) {
+        EstadoPainel::Posicao p = mapa_.value(it.key());
+        p.posicao = it.key();
+        p.status = it.value();
+        posicoes << p;
+    }
+    e_.posicoes = posicoes;
+    return true;
+}
+
+void ColetorPainel::lerStatusDoBanco(ServicoPosto& form)
+{
+    if (!mapaLido_)
+        lerMapa(form);
+    Consulta q(form.dm.Conexao, QStringLiteral("painelStatus"));
+    q.definirSql(QStringLiteral("select POSICAO_ST_CONCENTRADOR, status from BICOSAP order by POSICAO_ST_CONCENTRADOR"));
+    QList<EstadoPainel::Posicao> posicoes;
+    for (const QVariantMap& l : q.linhas(1000)) {
+        const int n = l.value("POSICAO_ST_CONCENTRADOR").toInt();
+        EstadoPainel::Posicao p = mapa_.value(n);
+        p.posicao = n;
+        p.status = l.value("STATUS").toString();
+        posicoes << p;
+    }
+    e_.posicoes = posicoes;
+}
+
+void ColetorPainel::lerAbastecimentos(ServicoPosto& form)
+{
+    const quint64 insercoes = form.dm.QryInsertAb.execucoes();
+    Consulta q(form.dm.Conexao, QStringLiteral("painelAbastecimentos"));
+    const QString campos = QStringLiteral(" ID, NRBICO, TOTAL_LITROS, TOTAL_PAGAR, PRECO_UNITARIO, DATA, HORA, REGISTRO "
+                                          "from BICOSABAST ");
+    const auto abastecimento = [](const QVariantMap& l) {
+        return EstadoPainel::Abastecimento{l.value("ID").toLongLong(), l.value("NRBICO").toString(),
+                                           l.value("TOTAL_LITROS").toDouble(), l.value("TOTAL_PAGAR").toDouble(),
+                                           l.value("PRECO_UNITARIO").toDouble(),
+                                           QDateTime(l.value("DATA").toDateTime().date(), l.value("HORA").toDateTime().time()),
+                                           l.value("REGISTRO").toLongLong()};
+    };
+    if (ultimoId_ < 0) {
+        // The start: the last ones stored and today's totals, from the table.
+        q.definirSql(QStringLiteral("select top %1").arg(MaximoAbastecimentos) + campos + QStringLiteral("order by ID desc"));
+        e_.abastecimentos.clear();
+        ultimoId_ = 0;
+        for (const QVariantMap& l : q.linhas(MaximoAbastecimentos)) {
+            e_.abastecimentos << abastecimento(l);
+            ultimoId_ = std::max(ultimoId_, e_.abastecimentos.last().id);
+        }
+        e_.dia = QDate::currentDate();
+        e_.hoje.clear();
+        q.definirSql(QStringLiteral("select") + campos + QStringLiteral("where DATA = :DIA"));
+        q.dataHora(QStringLiteral("DIA"), QDateTime(e_.dia, QTime(0, 0)));
+        for (const QVariantMap& l : q.linhas(1000000))
+            somarHoje(abastecimento(l));
+        insercoesLidas_ = insercoes;
+        return;
+    }
+    // What was stored since, oldest first, a bounded batch at a time.
+    q.definirSql(QStringLiteral("select top %1").arg(MaximoAbastecimentos) + campos
+                 + QStringLiteral("where ID > :ULTIMO order by ID"));
+    q.inteiro(QStringLiteral("ULTIMO"), ultimoId_);
+    const QList<QVariantMap> novos = q.linhas(MaximoAbastecimentos);
+    for (const QVariantMap& l : novos) {
+        const EstadoPainel::Abastecimento a = abastecimento(l);
+        ultimoId_ = std::max(ultimoId_, a.id);
+        ++e_.gravados;
+        e_.abastecimentos.prepend(a);
+        if (e_.abastecimentos.size() > MaximoAbastecimentos)
+            e_.abastecimentos.removeLast();
+        somarHoje(a);
+    }
+    // A full batch may have left more behind: read again next time.
+    if (novos.size() < MaximoAbastecimentos)
+        insercoesLidas_ = insercoes;
 }
 
 void ColetorPainel::somarHoje(const EstadoPainel::Abastecimento& a)
@@ -244,8 +282,17 @@ void ColetorPainel::lerArquivoPendentes()
     const QString arquivo = AbastecimentosPendentes::arquivoPadrao();
     if (!QFileInfo::exists(arquivo))
         return;
+    // Read again only when the capture changed the file (its log included).
+    QString marca;
+    for (const QString& parte : {arquivo, arquivo + QStringLiteral("-wal")}) {
+        const QFileInfo f(parte);
+        marca += QString::number(f.size()) + QLatin1Char(' ')
+                 + QString::number(f.lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ');
+    }
+    if (marca == marcaPendentes_)
+        return;
     if (!pendentes_)
-        pendentes_ = std::make_unique<AbastecimentosPendentes>(arquivo);
+        pendentes_ = std::make_unique<AbastecimentosPendentes>(arquivo, AbastecimentosPendentes::Acesso::Leitura);
     try {
         QList<EstadoPainel::Guardado> espera;
         for (const AbastecimentosPendentes::Pendente& p : pendentes_->pendentes())
@@ -255,6 +302,7 @@ void ColetorPainel::lerArquivoPendentes()
             quarentena << EstadoPainel::Guardado{q.id, q.textoBruto, q.motivo, q.quando};
         e_.pendentes = espera;
         e_.quarentena = quarentena;
+        marcaPendentes_ = marca;
     } catch (const std::exception&) {
         // Read again at the next tick.
     }
@@ -266,25 +314,10 @@ void ColetorPainel::lerFila(ServicoPosto& form)
     e_.aguardando.clear();
     if (r && r->PROCESSADO.isEmpty())
         e_.aguardando << comando(*r);
+    e_.comandosRetirados = form.cdsEncerrante.retirados();
     std::lock_guard lk(travaComandos_);
     e_.concluidos = concluidos_;
     e_.comandosPorResultado = porResultado_;
-}
-
-void ColetorPainel::verificarLeituras(ServicoPosto& form)
-{
-    QList<QPair<QString, double>> leituras;
-    {
-        std::lock_guard lk(travaComandos_);
-        leituras.swap(leituras_);
-    }
-    for (const auto& [bico, encerrante] : leituras) {
-        try {
-            ContinuidadeEncerrante().verificarLeitura(form.dm, bico, encerrante);
-        } catch (const std::exception& e) {
-            LogAutomacao::adicionar(QStringLiteral("-Leitura de encerrante do bico %1 não comparada: %2").arg(bico, mensagemDe(e)));
-        }
-    }
 }
 
 void ColetorPainel::lerLacunas()

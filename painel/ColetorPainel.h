@@ -10,15 +10,18 @@ class ServicoPosto;
 struct RegistroComando;
 
 // Gathers the status page's state on the main thread, at the service's start and stop
-// and after each poll tick, and publishes it. What it reads from the station database
-// (BICOSAP, the fuelings stored since the last tick) it reads under the database lock
-// the cycle has just let go; the page itself never takes it.
+// and after each poll tick while the page was asked for in the last PedidoRecenteMs,
+// and publishes it. The nozzle words come from the adapter's memory; what it reads from
+// the station database (the fuelings stored since) and the spool file it reads only
+// when the cycle changed them, under the database lock the cycle has just let go; the
+// page itself never takes it.
 class ColetorPainel {
 public:
     static constexpr int MaximoAbastecimentos = 50;
     static constexpr int MaximoComandos = 50;
     static constexpr int MaximoFalhas = 100;
     static constexpr int MaximoLacunas = 1000;
+    static constexpr qint64 PedidoRecenteMs = 30000;
 
     explicit ColetorPainel(QuadroPainel& quadro);
     ~ColetorPainel();
@@ -34,12 +37,15 @@ private:
     void mudar(EstadoPainel::Tipo tipo, bool ativo, const QString& causa);
     void lerMapa(ServicoPosto& form);
     void lerBanco(ServicoPosto& form);
+    // BICOSAP's words as the adapter wrote them; false when it keeps none.
+    bool lerStatusDaMemoria(ServicoPosto& form);
+    void lerStatusDoBanco(ServicoPosto& form);
+    void lerAbastecimentos(ServicoPosto& form);
     void somarHoje(const EstadoPainel::Abastecimento& a);
     void lerArquivoPendentes();
     void lerFila(ServicoPosto& form);
-    // Totalizer continuity: the gaps kept by the capture, the totalizers read by command
-    // E against the nozzles' last rows, and the closings of today and yesterday.
-    void verificarLeituras(ServicoPosto& form);
+    // Totalizer continuity: the gaps the capture and command E found, and the closings
+    // of today and yesterday.
     void lerLacunas();
     void lerFechamentos(ServicoPosto& form);
     void publicar();
@@ -47,6 +53,8 @@ private:
     QuadroPainel& quadro_;
     EstadoPainel e_;
     qint64 ultimoId_ = -1;   // -1: the last fuelings and today's are not read yet
+    quint64 insercoesLidas_ = 0;   // QryInsertAb's runs when the fuelings were last read
+    QString marcaPendentes_;   // the spool file as last read (sizes and times)
     bool mapaLido_ = false;
     QMap<int, EstadoPainel::Posicao> mapa_;   // position -> its nozzles and product
     std::unique_ptr<AbastecimentosPendentes> pendentes_;
@@ -54,7 +62,6 @@ private:
     std::mutex travaComandos_;
     QList<EstadoPainel::Comando> concluidos_;   // newest first, under travaComandos_
     QMap<QString, quint64> porResultado_;
-    QList<QPair<QString, double>> leituras_;    // totalizers read by command E, under travaComandos_
     qint64 fechadoAte_ = -1;                    // the last fueling the closings count
     QDate fechadoEm_;
 };

@@ -150,8 +150,7 @@ QStringList DocumentoPainel::ultimasLinhas(const QString& arquivo, int maximo)
     return r;
 }
 
-QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas,
-                                  const QStringList& log)
+QJsonObject DocumentoPainel::servico(const EstadoPainel& e)
 {
     QJsonObject ligacoes;
     for (int t = 0; t < EstadoPainel::Tipos; ++t) {
@@ -159,15 +158,21 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
         ligacoes[QLatin1String(NomesTipos[t])] =
             QJsonObject{{"ativo", l.conhecido ? QJsonValue(l.ativo) : QJsonValue()}, {"causa", l.causa}};
     }
-    const QJsonObject servico{{"rodando", e.rodando},
-                              {"desde", dataHora(e.desde)},
-                              {"versao", QCoreApplication::applicationVersion()},
-                              {"concentrador", e.concentrador},
-                              {"meio", e.meio},
-                              {"ultimoCiclo", dataHora(e.ultimoCiclo)},
-                              {"duracaoCicloMs", e.duracaoCicloMs},
-                              {"ciclos", double(e.ciclos)},
-                              {"ligacoes", ligacoes}};
+    return {{"rodando", e.rodando},
+            {"desde", dataHora(e.desde)},
+            {"versao", QCoreApplication::applicationVersion()},
+            {"concentrador", e.concentrador},
+            {"meio", e.meio},
+            {"ultimoCiclo", dataHora(e.ultimoCiclo)},
+            {"duracaoCicloMs", e.duracaoCicloMs},
+            {"ciclos", double(e.ciclos)},
+            {"ligacoes", ligacoes}};
+}
+
+QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas,
+                                  const QStringList& log)
+{
+    const QJsonObject servico = DocumentoPainel::servico(e);
 
     const QMap<QString, QPair<int, double>> porBico = lacunasPorBico(e);
     QJsonArray bicos;
@@ -222,6 +227,7 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
                                   {"chamada", c.nome},
                                   {"argumentos", c.argumentos},
                                   {"resultado", c.resultado},
+                                  {"vezes", c.vezes},
                                   {"duracaoMs", double(c.duracaoUs) / 1000.0}});
 
     return {{"servico", servico},
@@ -264,6 +270,8 @@ QByteArray DocumentoPainel::metricas(const EstadoPainel& e)
     valor("brimo_ciclo_segundos_total", e.tempoCiclosMs / 1000.0);
     metrica("brimo_abastecimentos_gravados_total", "counter", "Abastecimentos gravados em BICOSABAST desde o inicio");
     valor("brimo_abastecimentos_gravados_total", double(e.gravados));
+    metrica("brimo_comandos_retirados_total", "counter", "Comandos retirados da fila sem serem executados desde o inicio");
+    valor("brimo_comandos_retirados_total", double(e.comandosRetirados));
     metrica("brimo_abastecimentos_quarentena", "gauge", "Abastecimentos em quarentena");
     valor("brimo_abastecimentos_quarentena", e.quarentena.size());
     metrica("brimo_abastecimentos_pendentes", "gauge", "Abastecimentos esperando gravacao");

@@ -21,6 +21,8 @@ QStringList ultimasLinhas(const QString& arquivo, int maximo);
 // The state as JSON, without the moment it is sent ("geradoEm", see comCarimbo), so
 // that a document made once serves every request until something changes.
 QJsonObject json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas, const QStringList& log);
+// The "servico" part of json(): the service and its last cycle.
+QJsonObject servico(const EstadoPainel& e);
 // The compact JSON object 'documento' with "geradoEm" (now, local time) put first.
 QByteArray comCarimbo(const QByteArray& documento);
 

@@ -20,6 +20,7 @@ struct EstadoPainel {
         bool conhecido = false;
         bool ativo = false;
         QString causa;
+        bool operator==(const Ligacao&) const = default;
     };
     enum Tipo { Enlace, Banco, Portao, Tipos };
 
@@ -28,6 +29,7 @@ struct EstadoPainel {
         QString status;       // the BICOSAP word
         QStringList bicos;    // the station's nozzles at this position
         QString produto;
+        bool operator==(const Posicao&) const = default;
     };
     struct Abastecimento {
         qint64 id = 0;
@@ -37,12 +39,14 @@ struct EstadoPainel {
         double precoUnitario = 0;
         QDateTime quando;
         qint64 registro = 0;
+        bool operator==(const Abastecimento&) const = default;
     };
     struct Guardado {        // a fueling in the spool or in quarantine
         qint64 id = 0;
         QString textoBruto;
         QString motivo;       // quarantine only
         QDateTime quando;     // quarantine only
+        bool operator==(const Guardado&) const = default;
     };
     struct Comando {
         QString COMANDO;
@@ -52,18 +56,21 @@ struct EstadoPainel {
         QString RETORNO;
         QDateTime postado;
         QDateTime concluido;   // empty while it waits
+        bool operator==(const Comando&) const = default;
     };
     struct Periodo {
         Tipo tipo = Enlace;
         QDateTime de;
         QDateTime ate;         // empty while the fault lasts
         QString causa;
+        bool operator==(const Periodo&) const = default;
     };
     struct BicoHoje {
         int abastecimentos = 0;
         double litros = 0;
         double valor = 0;
         std::array<int, 24> porHora{};
+        bool operator==(const BicoHoje&) const = default;
     };
 
     // the service
@@ -90,6 +97,7 @@ struct EstadoPainel {
     struct Fechamento {
         QDate dia;
         QList<FechamentoDia::Bico> bicos;
+        bool operator==(const Fechamento&) const = default;
     };
     QList<Fechamento> fechamentos;
 
@@ -97,6 +105,9 @@ struct EstadoPainel {
     quint64 ciclos = 0;
     double tempoCiclosMs = 0;
     quint64 gravados = 0;
+    quint64 comandosRetirados = 0;   // withdrawn from the line before any cycle took them
     QMap<QString, quint64> comandosPorResultado;   // "COMANDO\nRETORNO" -> count
     std::array<quint64, Tipos> quedas{};
+
+    bool operator==(const EstadoPainel&) const = default;
 };

@@ -1,6 +1,10 @@
 #pragma once
 #include "painel/EstadoPainel.h"
 
+#include <QDateTime>
+
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -20,7 +24,13 @@ public:
         return atual_ ? atual_ : std::make_shared<const EstadoPainel>();
     }
 
+    // Someone asked for the page (its state or figures) now; any thread. While nobody
+    // has for a while, the state is not gathered at all.
+    void pedido() const { ultimoPedido_ = QDateTime::currentMSecsSinceEpoch(); }
+    bool pedidoDesde(qint64 ms) const { return QDateTime::currentMSecsSinceEpoch() - ultimoPedido_ < ms; }
+
 private:
+    mutable std::atomic<qint64> ultimoPedido_ = std::numeric_limits<qint64>::min() / 2;
     mutable std::mutex trava_;
     std::shared_ptr<const EstadoPainel> atual_;
 };

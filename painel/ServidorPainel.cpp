@@ -1,5 +1,6 @@
 #include "painel/ServidorPainel.h"
 
+#include "base/Gzip.h"
 #include "base/LimiteRequisicao.h"
 #include "base/LogAutomacao.h"
 #include "base/SenhaConfiguracao.h"
@@ -19,10 +20,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <sodium.h>
 
 #include <functional>
+#include <limits>
 #include <list>
 #include <optional>
 #include <vector>
@@ -44,6 +47,8 @@ constexpr int LinhasLog = 300;
 
 // After a refusal the client has this long to read the answer before the close.
 constexpr int EsperaRecusaMs = 1000;
+// Deadlines that fall close together are swept together.
+constexpr qint64 MinimoVarreduraMs = 10;
 // What one read of a connection may bring at most, so a flood is looked at in small
 // steps, never buffered whole first (the system may hold megabytes for one socket).
 constexpr qint64 LeituraMaxima = 64 << 10;
@@ -80,7 +85,8 @@ private:
 
 // Bounds what idle, slow or flooding clients can hold: at most 'maximoConexoes' open at
 // once (more are closed at once), each with its request deadline and size bounds. The
-// deadlines are checked by one sweep timer, not a timer per connection.
+// deadlines are checked by one sweep timer, not a timer per connection, set for the
+// nearest deadline and idle while no connection is open.
 class TcpLimitado : public QTcpServer {
 public:
     TcpLimitado(const ServidorPainel::Limites& limites, std::atomic<qint64>& maiorRequisicao)
@@ -88,7 +94,7 @@ public:
     {
         relogio_.start();
         connect(&varredura_, &QTimer::timeout, this, &TcpLimitado::varrer);
-        varredura_.start(qBound(10, limites_.prazoMs / 4, 500));
+        varredura_.setSingleShot(true);
     }
     ~TcpLimitado() override
     {
@@ -112,6 +118,8 @@ protected:
         c->posicao_ = abertas_.insert(abertas_.end(), c);
         c->naLista_ = true;
         c->prazo_ = agora() + limites_.prazoMs;
+        if (!varredura_.isActive())   // no deadline is later than a new one
+            armar();
         connect(c, &QAbstractSocket::disconnected, c, &QObject::deleteLater);
         addPendingConnection(c);   // the library takes the socket here and connects its handlers
         connect(c, &QIODevice::readyRead, c, &ConexaoPainel::depoisDaBiblioteca);
@@ -127,6 +135,20 @@ private:
             return;
         abertas_.erase(c->posicao_);
         c->naLista_ = false;
+        if (abertas_.empty())
+            varredura_.stop();   // nothing to sweep
+    }
+
+    // The sweep at the nearest deadline (an answer only moves one later, so a sweep
+    // that comes early finds nothing and sets the next one).
+    void armar()
+    {
+        if (abertas_.empty())
+            return varredura_.stop();
+        qint64 proximo = std::numeric_limits<qint64>::max();
+        for (const ConexaoPainel* c : abertas_)
+            proximo = std::min(proximo, c->prazo_);
+        varredura_.start(int(qBound<qint64>(MinimoVarreduraMs, proximo - agora(), std::numeric_limits<int>::max())));
     }
 
     void anotar(qint64 recebidos)
@@ -151,6 +173,7 @@ private:
                 c->abort();
             }
         }
+        armar();
     }
 
     const ServidorPainel::Limites limites_;
@@ -213,6 +236,7 @@ void ConexaoPainel::recusar(int status, const QByteArray& motivo, const QString&
           + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(corpo.size())
           + "\r\nConnection: close\r\n\r\n" + corpo);
     prazo_ = tcp_.agora() + EsperaRecusaMs;
+    tcp_.armar();
 }
 
 QByteArray recurso(const QString& nome)
@@ -364,13 +388,25 @@ private:
     QHash<QHostAddress, Falhas> falhas_;
 };
 
-// Writes one answer with the page's own headers.
+// Bodies smaller than this go as they are: gzip would save nothing worth its time.
+constexpr qsizetype MinimoComprimir = 1024;
+// The fastest level: the state is packed anew for each request, on a loopback or a
+// station's local network.
+constexpr int NivelGzip = 1;
+
+// Writes one answer with the page's own headers, gzip-packed when 'gzip' (the browser
+// takes it) and the body is worth it.
 void escrever(QHttpServerResponder& r, QHttpServerResponder::StatusCode status, const QByteArray& tipo,
-              const QByteArray& corpo)
+              const QByteArray& corpo, bool gzip = false)
 {
+    const bool comprimir = gzip && corpo.size() >= MinimoComprimir;
+    const QByteArray enviado = comprimir ? Gzip::comprimir(corpo, NivelGzip) : corpo;
     r.writeStatusLine(status);
     r.writeHeader("Content-Type", tipo);
-    r.writeHeader("Content-Length", QByteArray::number(corpo.size()));
+    r.writeHeader("Content-Length", QByteArray::number(enviado.size()));
+    r.writeHeader("Vary", "Accept-Encoding");
+    if (comprimir)
+        r.writeHeader("Content-Encoding", "gzip");
     if (status == QHttpServerResponder::StatusCode::Unauthorized)
         r.writeHeader("WWW-Authenticate", "Basic realm=\"Brimo Posto\", charset=\"UTF-8\"");
     r.writeHeader("Cache-Control", "no-store");
@@ -379,7 +415,7 @@ void escrever(QHttpServerResponder& r, QHttpServerResponder::StatusCode status, 
     r.writeHeader("Content-Security-Policy",
                   "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
                   "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
-    r.writeBody(corpo);
+    r.writeBody(enviado);
 }
 
 }  // namespace
@@ -427,7 +463,8 @@ void ServidorPainel::run()
     const auto servir = [&](const QHttpServerRequest& req, QHttpServerResponder&& responder, const QByteArray& tipo,
                             const std::function<QByteArray()>& corpo) {
         auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
-        autenticacao.autorizar(req, [r, alvo = QPointer<QTcpSocket>(r->socket()), tipo, corpo](bool autorizado) {
+        const bool gzip = Gzip::aceito(req.value("Accept-Encoding"));
+        autenticacao.autorizar(req, [r, alvo = QPointer<QTcpSocket>(r->socket()), tipo, corpo, gzip](bool autorizado) {
             if (!alvo || alvo->state() != QAbstractSocket::ConnectedState)
                 return;
             using Status = QHttpServerResponder::StatusCode;
@@ -436,7 +473,7 @@ void ServidorPainel::run()
                                  QByteArray("Senha do painel necessária\n"));
             // A document that cannot be made is this request's failure, never the page's.
             try {
-                return escrever(*r, Status::Ok, tipo, corpo());
+                return escrever(*r, Status::Ok, tipo, corpo(), gzip);
             } catch (const std::exception& e) {
                 LogAutomacao::erroNaoTratado(mensagemDe(e));
             }
@@ -454,24 +491,53 @@ void ServidorPainel::run()
         servir(req, std::move(r), "text/javascript; charset=utf-8", [&] { return js; });
     });
     // The document is made again only when the cycle published, a call was traced or
-    // the log grew; a page polling between cycles costs almost nothing.
+    // the log grew; a page polling between cycles costs almost nothing. The call trace
+    // goes only to whoever asks for it: the page asks "?chamadas=0" while its trace is
+    // closed, and that document does not change with each call.
     struct {
         std::shared_ptr<const EstadoPainel> estado;
         quint64 geracao = 0;
         qint64 tamanhoLog = -1;
         QStringList log;
         QByteArray documento;
+        EstadoPainel conteudo;     // what semChamadas was made of, cycle figures left out
+        QByteArray semChamadas;    // the document without the trace and the service's part
     } feito;
     servidor.route("/estado.json", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {
-        servir(req, std::move(r), "application/json", [&] {
+        const bool comChamadas = req.query().queryItemValue(QStringLiteral("chamadas")) != QLatin1String("0");
+        servir(req, std::move(r), "application/json", [&, comChamadas] {
+            quadro_.pedido();   // authorised: the cycle gathers the state while this goes on
             const auto estado = quadro_.atual();
-            const quint64 geracao = RastroChamadas::doProcesso().geracao();
             const qint64 tamanhoLog = QFileInfo(LogAutomacao::caminho()).size();   // the log only grows
             if (tamanhoLog != feito.tamanhoLog) {
                 feito.tamanhoLog = tamanhoLog;
                 feito.log = DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), LinhasLog);
                 feito.documento.clear();
+                feito.semChamadas.clear();
             }
+            if (!comChamadas) {
+                // From one cycle to the next mostly the service's own part changes: the
+                // rest is made again only when it changed.
+                EstadoPainel conteudo = *estado;
+                conteudo.ultimoCiclo = {};
+                conteudo.duracaoCicloMs = 0;
+                conteudo.ciclos = 0;
+                conteudo.tempoCiclosMs = 0;
+                if (feito.semChamadas.isEmpty() || !(conteudo == feito.conteudo)) {
+                    feito.conteudo = conteudo;
+                    QJsonObject o = DocumentoPainel::json(*estado, {}, feito.log);
+                    o.remove(QStringLiteral("chamadas"));
+                    o.remove(QStringLiteral("servico"));
+                    feito.semChamadas = QJsonDocument(o).toJson(QJsonDocument::Compact);
+                }
+                QByteArray documento = feito.semChamadas.chopped(1);   // without its closing brace
+                if (documento.size() > 1)
+                    documento += ',';
+                documento += "\"servico\":"
+                             + QJsonDocument(DocumentoPainel::servico(*estado)).toJson(QJsonDocument::Compact) + '}';
+                return DocumentoPainel::comCarimbo(documento);
+            }
+            const quint64 geracao = RastroChamadas::doProcesso().geracao();
             if (estado != feito.estado || geracao != feito.geracao || feito.documento.isEmpty()) {
                 feito.estado = estado;
                 feito.geracao = geracao;
@@ -482,8 +548,10 @@ void ServidorPainel::run()
         });
     });
     servidor.route("/metrics", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {
-        servir(req, std::move(r), "text/plain; version=0.0.4; charset=utf-8",
-                      [&] { return DocumentoPainel::metricas(*quadro_.atual()); });
+        servir(req, std::move(r), "text/plain; version=0.0.4; charset=utf-8", [&] {
+            quadro_.pedido();
+            return DocumentoPainel::metricas(*quadro_.atual());
+        });
     });
     auto* tcp = new TcpLimitado(limites_, maiorRequisicao_);
     if (!tcp->listen(QHostAddress(configuracao_.endereco), quint16(configuracao_.porta))) {

@@ -4,6 +4,8 @@
 #include "base/MotivoFalha.h"
 #include "base/PastaPosto.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -56,4 +58,23 @@ QString nomeConcentrador(int indice)
 {
     static const QStringList nomes{"COMPANYTEC", "EZTECH", "VWTECH", "HIRO", "VLTECH"};
     return indice >= 0 && indice < nomes.size() ? nomes.at(indice) : QString();
+}
+
+DadosLembrados::Marca DadosLembrados::marcaDe(const QString& caminho)
+{
+    const QFileInfo f(caminho);
+    if (!f.exists())
+        return {};
+    return {true, f.size(), f.lastModified().toMSecsSinceEpoch(), f.metadataChangeTime().toMSecsSinceEpoch()};
+}
+
+const DadosConexao& DadosLembrados::ler(const QString& caminho, const Leitura& leitura)
+{
+    const Marca agora = marcaDe(caminho);
+    if (dados_ && agora == marca_)
+        return *dados_;
+    dados_.reset();
+    dados_ = leitura();
+    marca_ = agora;
+    return *dados_;
 }

@@ -106,6 +106,7 @@ private:
     void mudarEstado(Estado novo);
 
     ConfiguracaoPosto configuracao_;
+    LeituraConexao leituraConexao_;   // the connection check's, between ticks
     Estado estado_ = Estado::Parado;
     bool configurando_ = false;
 };

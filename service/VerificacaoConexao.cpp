@@ -53,34 +53,62 @@ int lerPorta(const ArquivoIni& ini)
     }
 }
 
+// Section "DADOS" of one file, key by key in the file's order: the server, its port,
+// the database (Config.ini only), the user and the password.
+DadosConexao lerDados(const QString& nome, const QString& chaveUsuario, const QString& chaveSenha, bool comBanco)
+{
+    const ArquivoIni ini = abrirConfiguracao(nome);
+    DadosConexao d;
+    d.servidor = decifrar(ini, QStringLiteral("SERVIDOR"));
+    d.porta = lerPorta(ini);
+    if (comBanco)
+        d.banco = decifrar(ini, QStringLiteral("BANCO"));
+    d.usuario = decifrar(ini, chaveUsuario);
+    d.senha = decifrar(ini, chaveSenha);
+    return d;
+}
+
+const DadosConexao& lembrado(DadosLembrados& lembrados, const QString& nome, const QString& chaveUsuario,
+                             const QString& chaveSenha, bool comBanco)
+{
+    return lembrados.ler(PastaPosto::arquivo(nome),
+                         [&] { return lerDados(nome, chaveUsuario, chaveSenha, comBanco); });
+}
+
 }
 
 void ServicoPosto::VerificarConexao(const QString& modo)
 {
     const bool interativo = modo != QLatin1String("A");
+    if (interativo)
+        leituraConexao_.sondar = true;
     try {
         if (interativo)
             logStatus.adicionarComHora(QStringLiteral(" - Verificação de Conexão Com o Servidor..."),
                                         LogTela::Preto);
-        // Settings are read anew on every check.
-        const ArquivoIni geral = abrirConfiguracao(QStringLiteral("ConfigGeral.ini"));
+        // Settings are read again whenever a file changed, so an installer's change
+        // holds from the next check on.
+        const DadosConexao& geral = lembrado(leituraConexao_.geral, QStringLiteral("ConfigGeral.ini"),
+                                            QStringLiteral("API_U"), QStringLiteral("API_S"), false);
         ClienteRest& rest = dm.RESTDataBase;
-        rest.servidor = decifrar(geral, QStringLiteral("SERVIDOR"));
-        rest.porta = lerPorta(geral);
-        rest.usuario = decifrar(geral, QStringLiteral("API_U"));
-        rest.senha = decifrar(geral, QStringLiteral("API_S"));
+        rest.servidor = geral.servidor;
+        rest.porta = geral.porta;
+        rest.usuario = geral.usuario;
+        rest.senha = geral.senha;
         // Every check asks the server again, so an answering server always opens the
         // gate and one that stops answering closes it at the next tick.
         rest.ativar();
 
-        const ArquivoIni banco = abrirConfiguracao(QStringLiteral("Config.ini"));
+        const DadosConexao& dados = lembrado(leituraConexao_.banco, QStringLiteral("Config.ini"),
+                                             QStringLiteral("USUARIO"), QStringLiteral("SENHA"), true);
         auto lk = dm.travar();
         ConexaoBanco& conexao = dm.Conexao;
-        conexao.servidor = decifrar(banco, QStringLiteral("SERVIDOR"));
-        conexao.porta = lerPorta(banco);
-        conexao.banco = decifrar(banco, QStringLiteral("BANCO"));
-        conexao.usuario = decifrar(banco, QStringLiteral("USUARIO"));
-        conexao.senha = decifrar(banco, QStringLiteral("SENHA"));
+        conexao.servidor = dados.servidor;
+        conexao.porta = dados.porta;
+        conexao.banco = dados.banco;
+        conexao.usuario = dados.usuario;
+        conexao.senha = dados.senha;
+        const quint64 sessao = conexao.sessaoAtual();
         try {
             conexao.conectar();
         } catch (const std::exception& e) {
@@ -92,7 +120,10 @@ void ServicoPosto::VerificarConexao(const QString& modo)
                 // Without the probe this check cannot tell that the fault is over;
                 // the next tick's check says so.
                 logStatus.adicionarComHora(QStringLiteral(" - Conectado ao Servidor..."), LogTela::Verde);
-            } else {
+            } else if (leituraConexao_.sondar || sessao != conexao.sessaoAtual()
+                       || conexao.falhas() != leituraConexao_.falhasVistas) {
+                // The probe runs at the start, on a new session and after any failure;
+                // while everything goes well the gate stays as the last probe left it.
                 try {
                     dm.sqlValida.fechar();
                     dm.sqlValida.definirSql(QStringLiteral(" select id from contribuinte "));
@@ -104,6 +135,8 @@ void ServicoPosto::VerificarConexao(const QString& modo)
                     throw Erro(QStringLiteral("Banco de dados não respondeu: ") + mensagemDe(e));
                 }
                 vBancoAtivo = !dm.sqlValida.vazia();
+                leituraConexao_.sondar = !vBancoAtivo;
+                leituraConexao_.falhasVistas = conexao.falhas();
                 if (vBancoAtivo)
                     motivoConexao.normalizou();
                 else
@@ -117,12 +150,14 @@ void ServicoPosto::VerificarConexao(const QString& modo)
                                             LogTela::Vermelho);
             else
                 vBancoAtivo = false;
+            leituraConexao_.sondar = true;
             vConctado = QStringLiteral("N");
             motivoConexao.falhou(QStringLiteral(" - Erro de Conexão ao Servidor: ") + rest.ultimaFalha());
         }
     } catch (const std::exception& e) {
         logStatus.adicionarComHora(QStringLiteral(" - Servidor Não Encontrado..."), LogTela::Vermelho);
         vBancoAtivo = false;
+        leituraConexao_.sondar = true;
         vConctado = QStringLiteral("N");
         motivoConexao.falhou(dynamic_cast<const CausaPropria*>(&e)
                                  ? mensagemDe(e)

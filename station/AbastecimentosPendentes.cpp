@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -91,7 +92,10 @@ QString agora()
 
 }  // namespace
 
-AbastecimentosPendentes::AbastecimentosPendentes(QString arquivo) : arquivo_(std::move(arquivo)) {}
+AbastecimentosPendentes::AbastecimentosPendentes(QString arquivo, Acesso acesso)
+    : arquivo_(std::move(arquivo)), acesso_(acesso)
+{
+}
 
 AbastecimentosPendentes::~AbastecimentosPendentes()
 {
@@ -120,6 +124,8 @@ void AbastecimentosPendentes::abrir()
 {
     if (db_)
         return;
+    if (acesso_ == Acesso::Leitura)
+        return abrirParaLeitura();
     const QFileInfo info(arquivo_);
     // Our file always holds its tables: an empty one was emptied by someone else.
     if (info.isFile() && info.size() == 0)
@@ -243,6 +249,20 @@ QString AbastecimentosPendentes::criar()
         throw;
     }
     return {};
+}
+
+void AbastecimentosPendentes::abrirParaLeitura()
+{
+    if (sqlite3_open_v2(QDir::toNativeSeparators(arquivo_).toUtf8().constData(), &db_,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
+        const auto fechar = qScopeGuard([this] {
+            sqlite3_close(db_);
+            db_ = nullptr;
+        });
+        falhar(QStringLiteral("ser lido"));
+    }
+    sqlite3_busy_timeout(db_, 2000);
 }
 
 void AbastecimentosPendentes::separarDanificado(const QString& motivo)

@@ -47,8 +47,13 @@ public:
         Gravado,    // stored, or quarantined
     };
 
+    // Escrita: the capture's own, which makes, repairs and changes the file. Leitura:
+    // an onlooker (the status page) that only lists what is there, never makes or
+    // changes the file, and raises Erro when it cannot be read.
+    enum class Acesso { Escrita, Leitura };
+
     // The file is opened at the first use and again after a failed open.
-    explicit AbastecimentosPendentes(QString arquivo = arquivoPadrao());
+    explicit AbastecimentosPendentes(QString arquivo = arquivoPadrao(), Acesso acesso = Acesso::Escrita);
     ~AbastecimentosPendentes();
     AbastecimentosPendentes(const AbastecimentosPendentes&) = delete;
     AbastecimentosPendentes& operator=(const AbastecimentosPendentes&) = delete;
@@ -111,12 +116,14 @@ private:
 
     // Opens (or makes) the file; the defect of a damaged one, else empty.
     QString criar();
+    void abrirParaLeitura();
     void separarDanificado(const QString& motivo);
     void gravarNoArquivo();
     void reservarEspaco();
     [[noreturn]] void falhar(const QString& acao);
 
     QString arquivo_;
+    Acesso acesso_;
     sqlite3* db_ = nullptr;
     VigiaArquivo vigia_;
     bool logCopiado_ = true;   // every change is in the main file: the next write starts the log over

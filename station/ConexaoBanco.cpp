@@ -124,6 +124,7 @@ void ConexaoBanco::conectar()
             sqlite_ = false;
             tempoConsulta_ = ajustes.tempoConsulta;
         }
+        ++sessoes_;
     } catch (const soci::soci_error& e) {
         sessao_.reset();
         throw Erro(QString::fromUtf8(e.get_error_message().c_str()));
@@ -132,7 +133,59 @@ void ConexaoBanco::conectar()
 
 void ConexaoBanco::desconectar()
 {
+    preparados_.clear();
+    ordemPreparados_.clear();
     sessao_.reset();
+}
+
+ConexaoBanco::Preparado* ConexaoBanco::preparado(const std::string& chave)
+{
+    const auto it = preparados_.find(chave);
+    return it == preparados_.end() ? nullptr : it->second.get();
+}
+
+ConexaoBanco::Preparado& ConexaoBanco::guardarPreparado(const std::string& chave, std::unique_ptr<Preparado> p)
+{
+    descartarPreparado(chave);
+    while (preparados_.size() >= MaximoPreparados) {
+        preparados_.erase(ordemPreparados_.front());
+        ordemPreparados_.pop_front();
+    }
+    ordemPreparados_.push_back(chave);
+    return *(preparados_[chave] = std::move(p));
+}
+
+void ConexaoBanco::descartarPreparado(const std::string& chave)
+{
+    if (preparados_.erase(chave))
+        std::erase(ordemPreparados_, chave);
+}
+
+ConexaoBanco::Transacao::Transacao(ConexaoBanco& conexao)
+{
+    try {
+        t_ = std::make_unique<soci::transaction>(conexao.sessao());
+    } catch (const soci::soci_error& e) {
+        conexao.anotarFalha();
+        throw Erro(QString::fromUtf8(e.get_error_message().c_str()));
+    }
+}
+
+ConexaoBanco::Transacao::~Transacao()
+{
+    try {
+        t_.reset();   // rolls back when not confirmed
+    } catch (const std::exception&) {
+    }
+}
+
+void ConexaoBanco::Transacao::confirmar()
+{
+    try {
+        t_->commit();
+    } catch (const soci::soci_error& e) {
+        throw Erro(QString::fromUtf8(e.get_error_message().c_str()));
+    }
 }
 
 bool ConexaoBanco::conectado() const
@@ -162,6 +215,15 @@ void ConexaoBanco::prepararComando(soci::statement& st) const
     auto* b = static_cast<soci::odbc_statement_backend*>(st.get_backend());
     SQLSetStmtAttr(b->hstmt_, SQL_ATTR_QUERY_TIMEOUT,
                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(tempoConsulta_)), 0);
+}
+
+void ConexaoBanco::liberarCursor(soci::statement& st) const
+{
+    if (sqlite_) {
+        sqlite_api::sqlite3_reset(static_cast<soci::sqlite3_statement_backend*>(st.get_backend())->stmt_);
+        return;
+    }
+    SQLFreeStmt(static_cast<soci::odbc_statement_backend*>(st.get_backend())->hstmt_, SQL_CLOSE);
 }
 
 QString ConexaoBanco::traduzir(const QString& sql) const

@@ -1,9 +1,14 @@
 #pragma once
 #include <QString>
 
-#include <memory>
+#include <QtGlobal>
 
-namespace soci { class session; class statement; }
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace soci { class session; class statement; class transaction; }
 
 // The station connection Conexao: SQL Server over ODBC, or the embedded SQLite
 // database when the server reads "sqlite:<file>" (file relative to the station folder).
@@ -31,6 +36,38 @@ public:
     soci::session& sessao();
     // Readies a statement of this session after its alloc(): the query time-out.
     void prepararComando(soci::statement& st) const;
+    // Ends what an execution of a kept statement left open (the cursor, SQLite's read
+    // snapshot), so it holds nothing between uses.
+    void liberarCursor(soci::statement& st) const;
+
+    // Grows with every session opened: what is known about the database (what a table
+    // was last written with) holds for one session.
+    quint64 sessaoAtual() const { return sessoes_; }
+    // Database errors the queries of this connection met so far.
+    quint64 falhas() const { return falhas_; }
+    void anotarFalha() { ++falhas_; }
+
+    // A statement kept prepared for the open session, by its text and parameter types
+    // (Consulta knows what it holds). Dropped with the session; at most
+    // MaximoPreparados are kept, the oldest goes first.
+    struct Preparado {
+        virtual ~Preparado() = default;
+    };
+    static constexpr std::size_t MaximoPreparados = 32;
+    Preparado* preparado(const std::string& chave);
+    Preparado& guardarPreparado(const std::string& chave, std::unique_ptr<Preparado> p);
+    void descartarPreparado(const std::string& chave);
+
+    // One transaction of the open session: rolled back unless confirmed.
+    class Transacao {
+    public:
+        explicit Transacao(ConexaoBanco& conexao);
+        ~Transacao();
+        void confirmar();
+
+    private:
+        std::unique_ptr<soci::transaction> t_;
+    };
     // The statement text as the connected backend needs it (SQLite lacks table hints and TOP).
     QString traduzir(const QString& sql) const;
     // The SQLite translation on its own.
@@ -57,6 +94,11 @@ public:
 
 private:
     std::unique_ptr<soci::session> sessao_;
+    // After the session: they go before it does.
+    std::map<std::string, std::unique_ptr<Preparado>> preparados_;
+    std::deque<std::string> ordemPreparados_;   // oldest first
     int tempoConsulta_ = 0;  // of the open session
     bool sqlite_ = false;  // backend of the open session
+    quint64 sessoes_ = 0;
+    quint64 falhas_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "station/ConexaoBanco.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <soci/soci.h>
 
@@ -57,62 +58,42 @@ QDateTime deTm(const std::tm& t)
     return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec));
 }
 
-// The values bound to one execution; SOCI keeps references to them until it ends.
-class Ligacoes {
-public:
-    Ligacoes(const ConexaoBanco& conexao, const std::map<QString, QVariant>& valores)
-        : conexao_(conexao), valores_(valores) {}
-
-    void ligar(soci::statement& st, const QString& sql)
-    {
-        for (const QString& nome : parametrosDoTexto(sql)) {
-            const auto it = valores_.find(nome.toUpper());
-            const QVariant v = it == valores_.end() ? QVariant() : it->second;
-            Valor& x = guardados_.emplace_back();
-            const std::string n = nome.toStdString();
-            x.ind = v.isNull() ? soci::i_null : soci::i_ok;
-            switch (v.typeId()) {
-            case QMetaType::Double:
-                x.real = v.toDouble();
-                st.exchange(soci::use(x.real, x.ind, n));
-                break;
-            case QMetaType::LongLong:
-                x.inteiro = v.toLongLong();
-                st.exchange(soci::use(x.inteiro, x.ind, n));
-                break;
-            case QMetaType::QDateTime:
-                x.data = paraTm(v.toDateTime());
-                st.exchange(soci::use(x.data, x.ind, n));
-                break;
-            default:  // text, and NULL of no particular type
-                x.texto = codificar(v.toString());
-                st.exchange(soci::use(x.texto, x.ind, n));
-                break;
-            }
-        }
-    }
-
-    // Texts travel as UTF-8, except through the Windows SQL Server driver, which speaks
-    // the station's ANSI code page.
-    std::string codificar(const QString& s) const
-    {
-        return codigoPagina() ? CodigoPagina::codificar(s).toStdString() : s.toStdString();
-    }
-    QString decodificar(const std::string& s) const
-    {
-        return codigoPagina() ? CodigoPagina::decodificar(QByteArray::fromStdString(s)) : QString::fromStdString(s);
-    }
-
-private:
-    bool codigoPagina() const
-    {
+// Texts travel as UTF-8, except through the Windows SQL Server driver, which speaks
+// the station's ANSI code page.
+bool usaCodigoPagina(const ConexaoBanco& conexao)
+{
 #ifdef Q_OS_WIN
-        return !conexao_.sqlite();
+    return !conexao.sqlite();
 #else
-        return false;
+    Q_UNUSED(conexao);
+    return false;
 #endif
-    }
+}
 
+std::string codificar(const ConexaoBanco& conexao, const QString& s)
+{
+    return usaCodigoPagina(conexao) ? CodigoPagina::codificar(s).toStdString() : s.toStdString();
+}
+
+QString decodificar(const ConexaoBanco& conexao, const std::string& s)
+{
+    return usaCodigoPagina(conexao) ? CodigoPagina::decodificar(QByteArray::fromStdString(s)) : QString::fromStdString(s);
+}
+
+// How a parameter is bound: the statement is prepared for one type per parameter.
+char tipoDe(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double: return 'r';
+    case QMetaType::LongLong: return 'i';
+    case QMetaType::QDateTime: return 'd';
+    default: return 't';   // text, and NULL of no particular type
+    }
+}
+
+// A statement prepared once for a session and run again with new values: SOCI keeps
+// references to the bound values and to the row, so they live beside it.
+struct Comando : ConexaoBanco::Preparado {
     struct Valor {
         double real = 0;
         long long inteiro = 0;
@@ -120,12 +101,50 @@ private:
         std::tm data{};
         soci::indicator ind = soci::i_ok;
     };
-    const ConexaoBanco& conexao_;
-    const std::map<QString, QVariant>& valores_;
-    std::deque<Valor> guardados_;
+
+    Comando(ConexaoBanco& conexao, const QString& sql, const QStringList& nomes, const QString& tipos, bool selecao)
+        : st(conexao.sessao())
+    {
+        if (selecao)
+            st.exchange(soci::into(linha));
+        for (qsizetype i = 0; i < nomes.size(); ++i) {
+            Valor& x = valores.emplace_back();
+            const std::string n = nomes[i].toStdString();
+            switch (tipos[i].toLatin1()) {
+            case 'r': st.exchange(soci::use(x.real, x.ind, n)); break;
+            case 'i': st.exchange(soci::use(x.inteiro, x.ind, n)); break;
+            case 'd': st.exchange(soci::use(x.data, x.ind, n)); break;
+            default: st.exchange(soci::use(x.texto, x.ind, n)); break;
+            }
+        }
+        st.alloc();
+        conexao.prepararComando(st);
+        st.prepare(sql.toStdString());
+        st.define_and_bind();
+    }
+
+    void atribuir(const ConexaoBanco& conexao, const QStringList& nomes, const std::map<QString, QVariant>& parametros)
+    {
+        for (qsizetype i = 0; i < nomes.size(); ++i) {
+            const auto it = parametros.find(nomes[i].toUpper());
+            const QVariant v = it == parametros.end() ? QVariant() : it->second;
+            Valor& x = valores[size_t(i)];
+            x.ind = v.isNull() ? soci::i_null : soci::i_ok;
+            switch (tipoDe(v)) {
+            case 'r': x.real = v.toDouble(); break;
+            case 'i': x.inteiro = v.toLongLong(); break;
+            case 'd': x.data = paraTm(v.toDateTime()); break;
+            default: x.texto = codificar(conexao, v.toString()); break;
+            }
+        }
+    }
+
+    soci::statement st;
+    soci::row linha;
+    std::deque<Valor> valores;   // in the order of the text
 };
 
-QVariant valorDaColuna(const soci::row& r, std::size_t i, const Ligacoes& lig)
+QVariant valorDaColuna(const soci::row& r, std::size_t i, const ConexaoBanco& conexao)
 {
     if (r.get_indicator(i) == soci::i_null)
         return {};
@@ -141,7 +160,7 @@ QVariant valorDaColuna(const soci::row& r, std::size_t i, const Ligacoes& lig)
     case soci::dt_date:
         return deTm(r.get<std::tm>(i));
     default:
-        return lig.decodificar(r.get<std::string>(i));
+        return decodificar(conexao, r.get<std::string>(i));
     }
 }
 
@@ -189,46 +208,56 @@ void Consulta::abrir()
 void Consulta::executar()
 {
     fechar();
-    const QString sql = conexao_.traduzir(sql_);
-    Ligacoes lig(conexao_, parametros_);
-    try {
-        soci::statement st(conexao_.sessao());
-        lig.ligar(st, sql);
-        st.alloc();
-        conexao_.prepararComando(st);
-        st.prepare(sql.toStdString());
-        st.define_and_bind();
-        st.execute(true);
-    } catch (const soci::soci_error& e) {
-        falhar(e);
-    }
+    ++execucoes_;
+    rodar(false, [](soci::statement& st, soci::row&) { st.execute(true); });
 }
 
 QList<QVariantMap> Consulta::linhas(int maximo)
 {
     fechar();
-    const QString sql = conexao_.traduzir(sql_);
-    Ligacoes lig(conexao_, parametros_);
     QList<QVariantMap> todas;
-    try {
-        soci::row r;
-        soci::statement st(conexao_.sessao());
-        st.exchange(soci::into(r));
-        lig.ligar(st, sql);
-        st.alloc();
-        conexao_.prepararComando(st);
-        st.prepare(sql.toStdString());
-        st.define_and_bind();
+    rodar(true, [&](soci::statement& st, soci::row& r) {
         for (bool ha = st.execute(true); ha && todas.size() < maximo; ha = st.fetch()) {
             QVariantMap linha;
             for (std::size_t i = 0; i < r.size(); ++i)
-                linha[QString::fromStdString(r.get_properties(i).get_name()).toUpper()] = valorDaColuna(r, i, lig);
+                linha[QString::fromStdString(r.get_properties(i).get_name()).toUpper()] = valorDaColuna(r, i, conexao_);
             todas.append(std::move(linha));
         }
+    });
+    return todas;
+}
+
+void Consulta::rodar(bool selecao, const std::function<void(soci::statement&, soci::row&)>& executar)
+{
+    // The statement is parsed once per session, text and parameter types; only the
+    // values change between runs.
+    const bool sqlite = conexao_.sqlite();
+    if (sql_ != sqlPreparado_ || sqlite != sqlite_) {
+        sqlPreparado_ = sql_;
+        sqlite_ = sqlite;
+        sqlTraduzido_ = conexao_.traduzir(sql_);
+        nomes_ = parametrosDoTexto(sqlTraduzido_);
+    }
+    QString tipos;
+    for (const QString& nome : nomes_) {
+        const auto it = parametros_.find(nome.toUpper());
+        tipos += QLatin1Char(tipoDe(it == parametros_.end() ? QVariant() : it->second));
+    }
+    const std::string chave = (QString(QLatin1Char(selecao ? 's' : 'x')) + tipos + QLatin1Char('\n') + sqlTraduzido_).toStdString();
+    try {
+        auto* c = static_cast<Comando*>(conexao_.preparado(chave));
+        if (!c)
+            c = static_cast<Comando*>(&conexao_.guardarPreparado(
+                chave, std::make_unique<Comando>(conexao_, sqlTraduzido_, nomes_, tipos, selecao)));
+        c->atribuir(conexao_, nomes_, parametros_);
+        const auto liberar = qScopeGuard([&] { conexao_.liberarCursor(c->st); });
+        executar(c->st, c->linha);
     } catch (const soci::soci_error& e) {
+        // A statement that failed is made anew next time.
+        conexao_.descartarPreparado(chave);
+        conexao_.anotarFalha();
         falhar(e);
     }
-    return todas;
 }
 
 QVariant Consulta::campo(const QString& coluna) const

@@ -4,11 +4,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 class ConexaoBanco;
+namespace soci { class row; class statement; }
 
 // A named query of the data module on the station connection. The pattern of every
 // use: fechar, definir o texto (run-time queries), set the parameters, then abrir and
@@ -43,6 +45,8 @@ public:
     QList<QVariantMap> linhas(int maximo);
 
     bool aberta() const { return aberta_; }
+    // Statements this query ran (executar), so a reader can tell the table may have changed.
+    quint64 execucoes() const { return execucoes_; }
     bool vazia() const;  // no row (or not open)
 
     // Fields of the first row by column name, regardless of case: 0 or empty when
@@ -54,6 +58,8 @@ public:
 
 private:
     QVariant campo(const QString& coluna) const;
+    // Runs the kept statement of the text with the current parameters.
+    void rodar(bool selecao, const std::function<void(soci::statement&, soci::row&)>& executar);
 
     ConexaoBanco& conexao_;
     QString nome_;
@@ -61,4 +67,10 @@ private:
     std::map<QString, QVariant> parametros_;   // a null QVariant binds NULL
     std::optional<std::map<QString, QVariant>> linha_;  // upper-case column -> value
     bool aberta_ = false;
+    quint64 execucoes_ = 0;
+    // The text as last prepared for the backend, and its parameter names.
+    QString sqlPreparado_;
+    bool sqlite_ = false;
+    QString sqlTraduzido_;
+    QStringList nomes_;
 };

@@ -39,6 +39,7 @@ public:
         double encerrantePosterior = 0;  // its totalizer before, or the totalizer read
         double litros = 0;         // posterior - anterior, at the resolution
         QDateTime registrada;
+        bool operator==(const Lacuna&) const = default;
     };
 
     explicit ContinuidadeEncerrante(QString arquivo = arquivoPadrao());

@@ -26,6 +26,7 @@ struct Bico {
     std::optional<double> litrosEncerrante() const;   // final - inicial
     // Litres the totalizer counted and no fueling carries; only when every totalizer is known.
     std::optional<double> diferenca() const;
+    bool operator==(const Bico&) const = default;
 };
 
 // The closing of 'dia' in nozzle order. 'desconhecidos': rows whose totalizer was rebuilt

@@ -95,6 +95,7 @@ AdaptadorCompanytec::AdaptadorCompanytec(AmbienteAdaptador ambiente, Escrituraca
                                          QString pastaBiblioteca)
     : CicloAdaptador(ambiente, std::move(escriturarPreco), Fornecedor, converter),
       dll_(std::move(pastaBiblioteca)),
+      statusBicos_(ambiente.dm),
       motivoArquivo_(QStringLiteral(" - Leitura de abastecimentos retomada")),
       motivoLeitura_(QString())
 {
@@ -250,14 +251,16 @@ void AdaptadorCompanytec::lerEncerrante(const RegistroComando& r, double& valor)
 
 void AdaptadorCompanytec::lerStatusBicos()
 {
-    bool algumUsavel = false;
-    const DllCompanytec::Status status = dll_.LeStatus();
-    QString palavra;
-    for (int p = 1; p <= DllCompanytec::Posicoes; ++p) {
-        palavra = palavraStatus(status[size_t(p - 1)], palavra);
-        gravarStatusBico(amb_.dm, p, palavra);
-        algumUsavel = algumUsavel || statusUsavel(status[size_t(p - 1)]);
-        if (!algumUsavel)
-            ConectarCompanyTec();
-    }
+    statusBicos_.publicar([this] {
+        bool algumUsavel = false;
+        const DllCompanytec::Status status = dll_.LeStatus();
+        QString palavra;
+        for (int p = 1; p <= DllCompanytec::Posicoes; ++p) {
+            palavra = palavraStatus(status[size_t(p - 1)], palavra);
+            statusBicos_.anotar(p, palavra);
+            algumUsavel = algumUsavel || statusUsavel(status[size_t(p - 1)]);
+            if (!algumUsavel)
+                ConectarCompanyTec();
+        }
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "adapters/CicloAdaptador.h"
+#include "adapters/StatusBicos.h"
 #include "adapters/companytec/dllcompanytec.h"
 #include "base/MotivoFalha.h"
 
@@ -19,6 +20,8 @@ public:
 
     // The pause between closing and reopening a network link.
     void definirPausaRede(std::chrono::milliseconds pausa) { pausaRede_ = pausa; }
+
+    const StatusBicos* statusBicos() const override { return &statusBicos_; }
 
 private:
     void abrirLink() override;
@@ -50,6 +53,7 @@ private:
     bool guardarNaMemoria();
 
     DllCompanytec dll_;
+    StatusBicos statusBicos_;
     std::chrono::milliseconds pausaRede_{500};
     Guardado lido_;   // the fueling of this cycle's last read
     qint64 reserva_ = 0;   // the spool's place for the next fueling read; 0: none yet

@@ -40,7 +40,8 @@ int contarBicos(Tdm& dm)
 
 AdaptadorHiro::AdaptadorHiro(AmbienteAdaptador ambiente, Escrituracao escriturarPreco, FabricaComunicacao fabrica)
     : CicloAdaptador(ambiente, std::move(escriturarPreco), QStringLiteral("HIRO"), converter),
-      fabrica_(std::move(fabrica))
+      fabrica_(std::move(fabrica)),
+      statusBicos_(ambiente.dm)
 {
 }
 
@@ -184,9 +185,11 @@ CapturaAbastecimento::Desfecho AdaptadorHiro::gravarLido(CapturaAbastecimento::D
 
 void AdaptadorHiro::lerStatusBicos()
 {
-    const int n = contarBicos(amb_.dm);
-    for (int p = 1; p <= n; ++p) {
-        const int32_t codigo = novoCliente().GetStatusBico(p)->Status();
-        gravarStatusBico(amb_.dm, p, CalculoHiro::textoStatus(codigo));
-    }
+    statusBicos_.publicar([this] {
+        const int n = contarBicos(amb_.dm);
+        for (int p = 1; p <= n; ++p) {
+            const int32_t codigo = novoCliente().GetStatusBico(p)->Status();
+            statusBicos_.anotar(p, CalculoHiro::textoStatus(codigo));
+        }
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "adapters/CicloAdaptador.h"
+#include "adapters/StatusBicos.h"
 #include "adapters/hiro/ComunicacaoDelphi.h"
 #include "adapters/hiro/LeituraHiro.h"
 
@@ -19,6 +20,8 @@ public:
 
     // The pause after a storing attempt that was no duplicate.
     void definirPausaGravacao(std::chrono::milliseconds pausa) { pausaGravacao_ = pausa; }
+
+    const StatusBicos* statusBicos() const override { return &statusBicos_; }
 
 private:
     // Replaces the current client object by a new one and returns it.
@@ -43,6 +46,7 @@ private:
     QString textoErroStatus() const override { return QStringLiteral("-Erro StatusBico "); }
 
     FabricaComunicacao fabrica_;
+    StatusBicos statusBicos_;
     std::unique_ptr<TComunicacaoDelphi> cliente_;
     std::chrono::milliseconds pausaGravacao_{1000};
     LeituraHiro lido_;                              // this cycle's last fueling read

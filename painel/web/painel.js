@@ -210,17 +210,25 @@ function mostrar(e) {
   });
   linhasLog = e.log;
   log();
-  linhas('chamadas', e.chamadas, (tr, c) => {
+  if (e.chamadas) chamadas(e.chamadas);
+  texto('atualizado', `atualizado em ${dataHora(e.geradoEm)}`);
+}
+
+// The call trace, asked for only while its section is open; the same call repeated
+// shows once, with its count.
+function chamadas(lista) {
+  linhas('chamadas', lista, (tr, c) => {
     celula(tr, new Date(c.quando).toLocaleTimeString('pt-BR'), 'hora');
-    celula(tr, c.chamada); celula(tr, c.argumentos, 'bruto'); celula(tr, c.resultado, 'bruto');
+    celula(tr, c.vezes > 1 ? `${c.chamada} (${c.vezes}x)` : c.chamada);
+    celula(tr, c.argumentos, 'bruto'); celula(tr, c.resultado, 'bruto');
     celula(tr, numero(c.duracaoMs, 3), 'num');
   });
-  texto('atualizado', `atualizado em ${dataHora(e.geradoEm)}`);
 }
 
 async function atualizar() {
   try {
-    const r = await fetch('estado.json', { cache: 'no-store' });
+    const comChamadas = document.getElementById('secao-chamadas').open;
+    const r = await fetch(comChamadas ? 'estado.json' : 'estado.json?chamadas=0', { cache: 'no-store' });
     if (!r.ok) throw new Error(`HTTP ${r.status}`);
     mostrar(await r.json());
   } catch (erro) {

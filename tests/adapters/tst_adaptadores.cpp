@@ -190,6 +190,47 @@ private slots:
     // The station database refuses the write (another program holds its lock): the
     // fueling waits, and LogAutomacao.txt says why, the same line for every vendor. Once
     // the lock is gone it is stored, and nothing more is written.
+    // A still station writes no status rows after its first full write: a row changed
+    // by someone else stays as it is, a word that changes is written at the next cycle,
+    // and a new database session writes every position again.
+    void statusSoQuandoMuda_data()
+    {
+        QTest::addColumn<QString>("fornecedor");
+        QTest::addColumn<QJsonObject>("abastecendo");   // the scenario with position 1 busy
+        QTest::newRow("Companytec") << "COMPANYTEC" << QJsonObject{{"status", QJsonArray{4}}};
+        QTest::newRow("Hiro") << "HIRO" << QJsonObject{{"hiro", QJsonObject{{"status", QJsonArray{'O'}}}}};
+    }
+    void statusSoQuandoMuda()
+    {
+        QFETCH(QString, fornecedor);
+        QFETCH(QJsonObject, abastecendo);
+        cenario_.usar({});
+        auto p = novaEstacao(fornecedor);
+        p->abrir();
+        p->ciclo();
+        QCOMPARE(p->statusBicosap(1), "Livre");
+        QCOMPARE(p->statusBicosap(2), "Livre");
+
+        p->banco.executar(QStringLiteral("update BICOSAP set status='x' where POSICAO_ST_CONCENTRADOR=2"));
+        p->ciclo();
+        QCOMPARE(p->statusBicosap(2), "x");
+
+        cenario_.usar(abastecendo);
+        p->ciclo();
+        QCOMPARE(p->statusBicosap(1), "ABASTEC");
+        QCOMPARE(p->statusBicosap(2), "x");
+
+        {
+            auto lk = p->dm.travar();
+            p->dm.Conexao.desconectar();
+            p->dm.Conexao.conectar();
+        }
+        p->ciclo();
+        QCOMPARE(p->statusBicosap(1), "ABASTEC");
+        QCOMPARE(p->statusBicosap(2), "Livre");
+        QCOMPARE(p->memo1.linhas(), 0);
+    }
+
     void bancoTravado_data() { fornecedores(); }
     void bancoTravado()
     {

@@ -11,10 +11,10 @@ regras=$raiz/monitoramento/alertas.yml
 "$promtool" check rules "$regras"
 
 # Names the page exports (the metrics document) against the names the rules and the
-# dashboard read. brimo_comandos_retirados_total is read ahead of its export.
+# dashboard read.
 exportadas=$(grep -o '"brimo_[a-z_]*"' "$raiz/painel/DocumentoPainel.cpp" | tr -d '"' | sort -u)
 lidas=$(cat "$regras" "$raiz/monitoramento/painel-grafana.json" | grep -o 'brimo_[a-z_]*' | sort -u)
-faltam=$(comm -13 <(printf "%s\nbrimo_comandos_retirados_total\n" "$exportadas" | sort -u) - <<<"$lidas")
+faltam=$(comm -13 <(printf "%s\n" "$exportadas") - <<<"$lidas")
 [ -z "$faltam" ] || { echo "séries que o painel não exporta: $faltam"; exit 1; }
 
 # The rules as they are, less their annotations (texts for people, checked above):

@@ -59,6 +59,7 @@ private slots:
         configurarInicioAutomatico(posto_.pasta.path());
         escreverCenario();
         programa_.ambiente.insert("BRIMO_SIMULADOR", programa_.temp.filePath(QStringLiteral("cenario.json")));
+        programa_.ambiente.insert("BRIMO_REGRAVAR_STATUS_MS", QString::number(10 * CicloTesteMs));
         programa_.iniciar(posto_.pasta.path());
         QVERIFY(programa_.processo.waitForStarted());
     }
@@ -80,9 +81,13 @@ private slots:
     {
         const QString causa = QStringLiteral(" - Erro de Conexão ao Servidor: Falha na comunicação com o servidor REST "
                                              "127.0.0.1:%1: Couldn't connect to server").arg(porta_);
+        // The gate's connection is kept between ticks; once the server is gone, the
+        // next check sees it: at most the cycle already running stores one more.
+        const qint64 noFim = gravados();
         portao_.parar();
         QTRY_COMPARE_WITH_TIMEOUT(linhasCom(causa), 1, 20000);
         const qint64 antes = gravados();
+        QVERIFY2(antes <= noFim + 1, qPrintable(QStringLiteral("%1 gravados depois de parar o portão").arg(antes - noFim)));
         QTest::qWait(6 * CicloTesteMs);  // several more ticks with the gate closed
         QCOMPARE(linhasCom(causa), 1);
         QCOMPARE(gravados(), antes);
@@ -108,6 +113,34 @@ private slots:
         sinalizar(portao_.processo, SIGCONT);
         QTRY_VERIFY_WITH_TIMEOUT(gravados() > antes, 40000);
         QCOMPARE(linhasCom(Restabelecida), 2);
+    }
+
+    // The installer points the gate elsewhere and back: each change holds from the
+    // next check on.
+    void portaoMudadoPeloInstalador()
+    {
+        const quint16 outra = portaLivre();
+        const QString causa = QStringLiteral(" - Erro de Conexão ao Servidor: Falha na comunicação com o servidor REST "
+                                             "127.0.0.1:%1: Couldn't connect to server").arg(outra);
+        posto_.gravarDados(outra, Usuario, Senha);
+        QTRY_COMPARE_WITH_TIMEOUT(linhasCom(causa), 1, 20000);
+        const qint64 antes = gravados();
+        posto_.gravarDados(porta_, Usuario, Senha);
+        QTRY_VERIFY_WITH_TIMEOUT(gravados() > antes, 20000);
+    }
+
+    // A status row changed by someone else is written again, although the station's
+    // words did not change.
+    void statusRegravado()
+    {
+        const auto status = [this] {
+            return posto_.consultar(QStringLiteral("select status from BICOSAP where POSICAO_ST_CONCENTRADOR=7"))
+                .campoTexto(QStringLiteral("status"));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Livre"), 20000);
+        posto_.executar(QStringLiteral("update BICOSAP set status='x' where POSICAO_ST_CONCENTRADOR=7"));
+        QCOMPARE(status(), QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Livre"), 20000);
     }
 
     // Every fueling read was stored once; SIGTERM ends the program in order, and it

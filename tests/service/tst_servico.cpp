@@ -417,8 +417,9 @@ private slots:
         QVERIFY(log[3].startsWith(QStringLiteral(" - Erro de Conexão ao Servidor: ")));
     }
 
-    // A failed probe drops the session: the next check opens a fresh one, here on the
-    // database the settings name by then, where the old session would fail for ever.
+    // The probe runs at the start and after a failure, not at every tick. A failed
+    // probe drops the session: the next check opens a fresh one, here on the database
+    // the settings name by then, where the old session would fail for ever.
     void sondaFalhaAbreSessaoNova()
     {
         f->VerificarConexao(QStringLiteral("A"));
@@ -428,6 +429,14 @@ private slots:
         cifrar(banco(), QStringLiteral("SERVIDOR"), QStringLiteral("sqlite:reserva.db"));
         // The open session's database loses the probe's table behind its back.
         criarBanco(posto->pasta.filePath(QStringLiteral("posto.db")), "drop table contribuinte;");
+        f->VerificarConexao(QStringLiteral("A"));
+        QVERIFY(f->vBancoAtivo);   // nothing failed since the last probe
+        {
+            // A query of the cycle meets the fault.
+            auto lk = posto->dm.travar();
+            posto->dm.sqltemp.definirSql(QStringLiteral("select id from contribuinte"));
+            QVERIFY_THROWS_EXCEPTION(Erro, posto->dm.sqltemp.abrir());
+        }
         f->VerificarConexao(QStringLiteral("A"));
         QVERIFY(!f->vBancoAtivo);
         QCOMPARE(status().last().texto, QStringLiteral(" - Servidor Não Encontrado..."));

@@ -27,8 +27,21 @@ inline QByteArray requisicao(const QByteArray& caminho, const QByteArray& corpo,
     return r + extras + "Content-Length: " + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
 }
 
-// Sends raw bytes and reads the answer until the server closes the connection or
-// 'esperaMs' pass without a byte.
+// Whether 'tudo' holds a whole answer: its header and the Content-Length it names.
+inline bool respostaInteira(const QByteArray& tudo)
+{
+    const qsizetype fim = tudo.indexOf("\r\n\r\n");
+    if (fim < 0)
+        return false;
+    for (const QByteArray& linha : tudo.left(fim).split('\n'))
+        if (linha.toLower().startsWith("content-length:"))
+            return tudo.size() >= fim + 4 + linha.mid(15).trimmed().toLongLong();
+    return false;
+}
+
+// Sends raw bytes and reads the answer until it is whole (a server may keep the
+// connection for the next request), the server closes the connection or 'esperaMs'
+// pass without a byte.
 inline RespostaHttp enviar(quint16 porta, const QByteArray& bruto, int esperaMs = 30000)
 {
     QTcpSocket s;
@@ -37,7 +50,7 @@ inline RespostaHttp enviar(quint16 porta, const QByteArray& bruto, int esperaMs 
         return {};
     s.write(bruto);
     QByteArray tudo;
-    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(esperaMs))
+    while (!respostaInteira(tudo) && s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(esperaMs))
         tudo += s.readAll();
     tudo += s.readAll();
 

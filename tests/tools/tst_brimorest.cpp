@@ -1,6 +1,6 @@
 #include "tests/suporte/ClienteHttpTeste.h"
 #include "tests/suporte/ServidorRestTeste.h"
-#include "tools/brimo-rest/Gzip.h"
+#include "base/Gzip.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -266,6 +266,25 @@ private slots:
         s.write(bruto);
         QVERIFY(s.waitForBytesWritten(30000));
         QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 15000);
+    }
+
+    // A good answer keeps the connection for the next request; any other closes it.
+    void conexaoMantida()
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, servidor_.porta);
+        QVERIFY(s.waitForConnected(30000));
+        for (int i = 0; i < 2; ++i) {
+            s.write(pedido(base + "eco", R"({"eco":"ok"})"));
+            QByteArray tudo;
+            while (!respostaInteira(tudo) && s.waitForReadyRead(30000))
+                tudo += s.readAll();
+            QVERIFY2(tudo.startsWith("HTTP/1.1 200"), tudo.constData());
+            QVERIFY(tudo.endsWith(R"("eco":"ok","servidor":"brimo-rest"})"));
+        }
+        s.write(pedido(base + "eco", R"({"eco":1})"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.state() == QAbstractSocket::UnconnectedState, 15000);
+        QVERIFY(s.readAll().startsWith("HTTP/1.1 400"));
     }
 
     // The echo is answered while a select runs.

@@ -3,11 +3,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
-constexpr int varreduraMs = 500;
+// Deadlines that fall close together are swept together.
+constexpr qint64 varreduraMinimaMs = 10;
 // Qt accepts in one loop for as long as the listen queue has connections; under a flood
 // that loop would never give the event loop back, so it is cut after this many.
 constexpr int aceitesPorPassada = 32;
@@ -52,13 +55,25 @@ void ConexaoGuardada::recusar(int status, const QString& texto)
           + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
           + QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
     prazo_ = guarda_.agora() + esperaRecusaMs;
+    guarda_.armar();
     std::fprintf(stderr, "brimo-rest: HTTP %d %s\n", status, corpo.constData());
 }
 
 void ConexaoGuardada::emResposta()
 {
     chegando_ = false;
-    QObject::disconnect(this, &QIODevice::readyRead, guarda_.parent(), nullptr);
+    respondendo_ = true;
+}
+
+void ConexaoGuardada::respondida()
+{
+    if (recusada_ || fechando_)
+        return;
+    respondendo_ = false;
+    chegando_ = true;
+    limite_.recomecar();
+    naoLidos_ = 0;
+    prazo_ = guarda_.agora() + guarda_.limites().prazoMs;
 }
 
 void ConexaoGuardada::disconnectFromHost()
@@ -79,8 +94,15 @@ qint64 ConexaoGuardada::writeData(const char* dados, qint64 tamanho)
 void ConexaoGuardada::antesDaBiblioteca()
 {
     naBiblioteca_ = true;
-    if (!chegando_) {  // answered or refused: what comes after is dropped
+    if (recusada_) {  // refused: what comes after is dropped
         skip(bytesAvailable());
+        return;
+    }
+    if (respondendo_) {  // a request sent before the last one was answered
+        if (state() == ConnectedState)
+            fechar();
+        else
+            skip(bytesAvailable());
         return;
     }
     const auto veredito = limite_.receberDe(*this, naoLidos_);
@@ -102,7 +124,7 @@ GuardaConexoes::GuardaConexoes(const Limites& limites, QObject* parent) : QTcpSe
     setListenBacklogSize(filaDeEscuta);
     pendentesPadrao_ = maxPendingConnections();
     connect(&varredura_, &QTimer::timeout, this, &GuardaConexoes::varrer);
-    varredura_.start(varreduraMs);
+    varredura_.setSingleShot(true);
 }
 
 GuardaConexoes::~GuardaConexoes()
@@ -131,6 +153,8 @@ void GuardaConexoes::incomingConnection(qintptr descritor)
     c->posicao_ = abertas_.insert(abertas_.end(), c);
     c->naLista_ = true;
     c->prazo_ = agora() + limites_.prazoMs;
+    if (!varredura_.isActive())   // no deadline is later than a new one
+        armar();
     addPendingConnection(c);  // the library takes the socket here and connects its handlers
     connect(c, &QIODevice::readyRead, c, &ConexaoGuardada::depoisDaBiblioteca);
 }
@@ -161,6 +185,8 @@ void GuardaConexoes::esquecer(ConexaoGuardada* c)
         return;
     abertas_.erase(c->posicao_);
     c->naLista_ = false;
+    if (abertas_.empty())
+        varredura_.stop();   // nothing to sweep
 }
 
 void GuardaConexoes::varrer()
@@ -179,4 +205,15 @@ void GuardaConexoes::varrer()
             c->fechar();
         }
     }
+    armar();
+}
+
+void GuardaConexoes::armar()
+{
+    if (abertas_.empty())
+        return varredura_.stop();
+    qint64 proximo = std::numeric_limits<qint64>::max();
+    for (const ConexaoGuardada* c : abertas_)
+        proximo = std::min(proximo, c->prazo_);
+    varredura_.start(int(qBound<qint64>(varreduraMinimaMs, proximo - agora(), std::numeric_limits<int>::max())));
 }

@@ -24,9 +24,13 @@ public:
     // Answers 'status' with {"erro": texto} itself, reads and drops whatever else comes,
     // and closes shortly after, so the answer is read before the close.
     void recusar(int status, const QString& texto);
-    // The request is complete and in the server's hands: the library reads no more of
-    // this connection (one request per connection) and it is no longer closed to make room.
+    // The request is complete and in the server's hands: it is no longer closed to make
+    // room, and a request sent before this one is answered closes it (no pipelining).
     void emResposta();
+    bool respondendo() const { return respondendo_; }
+    // The answer was written: the connection waits for its next request, with a new
+    // deadline and size bounds.
+    void respondida();
 
     // The library closes a connection whose request it cannot parse without a word; such a
     // client gets a 400 here instead.
@@ -44,24 +48,27 @@ private:
     std::list<ConexaoGuardada*>::iterator posicao_;
     bool naLista_ = false;
     qint64 prazo_ = 0;           // on the guard's clock
-    bool chegando_ = true;       // the request is still arriving
+    bool chegando_ = true;       // a request is arriving, or awaited
+    bool respondendo_ = false;   // a request is being answered
     bool recusada_ = false;
     bool escreveu_ = false;
     bool naBiblioteca_ = false;  // inside the library's readyRead handler
     bool fechando_ = false;
     qint64 naoLidos_ = 0;        // left unread by the library after its last pass
-    LimiteRequisicao limite_;    // one request per connection: never restarted
+    LimiteRequisicao limite_;    // of the request arriving
 };
 
 // The listening socket of brimo-rest, handed to QAbstractHttpServer::bind. Qt HTTP Server
 // 6.4 has no limit of its own on connections, time or request size; this keeps them
 // around it:
 // - at most 'maximoConexoes' are open: at the cap the oldest whose request is still
-//   arriving is closed to make room;
-// - each connection has 'prazoMs' from its accept to be answered;
+//   arriving (or that waits for its next one) is closed to make room;
+// - each connection has 'prazoMs' from its accept, or from its last answer, to be
+//   answered: a kept connection that stays quiet that long is closed;
 // - a request header is refused past 'cabecalho' bytes, a request past
 //   'cabecalho' + 'corpo' bytes, before the library has buffered it.
-// Deadlines are checked by one sweep timer, not a timer per connection, and accepts are
+// Deadlines are checked by one sweep timer, not a timer per connection, set for the
+// nearest deadline and idle while no connection is open, and accepts are
 // cut into short runs so a flood of connections never keeps the event loop from the
 // requests already open.
 class GuardaConexoes : public QTcpServer {
@@ -87,6 +94,9 @@ private:
     bool abrirEspaco();
     void esquecer(ConexaoGuardada* c);
     void varrer();
+    // The sweep at the nearest deadline (an answer only moves one later, so a sweep
+    // that comes early finds nothing and sets the next one); none without connections.
+    void armar();
     void novaPassada();
 
     Limites limites_;

@@ -2,7 +2,7 @@
 
 #include "BancoLeitura.h"
 #include "GuardaConexoes.h"
-#include "Gzip.h"
+#include "base/Gzip.h"
 
 #include <QCryptographicHash>
 #include <QHttpServerRequest>
@@ -37,18 +37,6 @@ bool iguaisTempoConstante(const QByteArray& a, const QByteArray& b)
     for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
         dif |= static_cast<unsigned char>(a[i] ^ b[i]);
     return dif == 0;
-}
-
-bool aceitaGzip(const QByteArray& acceptEncoding)
-{
-    for (const QByteArray& item : acceptEncoding.split(',')) {
-        const QList<QByteArray> partes = item.split(';');
-        if (partes[0].trimmed().toLower() != "gzip")
-            continue;
-        const QByteArray q = partes.size() > 1 ? partes[1].trimmed().toLower() : QByteArray();
-        return !(q.startsWith("q=") && q.mid(2).toDouble() == 0.0);
-    }
-    return false;
 }
 
 }
@@ -87,9 +75,17 @@ quint16 ServidorRest::porta() const
 
 bool ServidorRest::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    if (auto* c = qobject_cast<ConexaoGuardada*>(socket))
+    if (auto* c = qobject_cast<ConexaoGuardada*>(socket)) {
+        if (c->respondendo()) {
+            // A second request before the first one's answer: no pipelining. After an
+            // answer that closes the connection, what follows is dropped.
+            if (c->state() == QAbstractSocket::ConnectedState)
+                c->fechar();
+            return true;
+        }
         c->emResposta();
-    const bool gzip = aceitaGzip(request.value("accept-encoding"));
+    }
+    const bool gzip = Gzip::aceito(request.value("accept-encoding"));
     if (const auto resposta = atender(request, socket, gzip)) {
         QHttpServerResponder responder = makeResponder(request, socket);
         enviar(responder, *resposta, gzip ? Gzip::comprimir(resposta->corpo) : resposta->corpo, gzip);
@@ -184,10 +180,14 @@ bool ServidorRest::autenticado(const QByteArray& autorizacao) const
 
 void ServidorRest::enviar(QHttpServerResponder& responder, const Resposta& r, const QByteArray& corpo, bool gzip)
 {
+    // A good answer keeps the connection for the client's next request; any other
+    // closes it.
+    const bool manter = r.status == 200;
     responder.writeStatusLine(QHttpServerResponder::StatusCode(r.status));
     responder.writeHeader("Content-Type", "application/json; charset=utf-8");
     responder.writeHeader("Content-Length", QByteArray::number(corpo.size()));
-    responder.writeHeader("Connection", "close");
+    if (!manter)
+        responder.writeHeader("Connection", "close");
     if (gzip)
         responder.writeHeader("Content-Encoding", "gzip");
     if (r.status == 401)
@@ -195,7 +195,11 @@ void ServidorRest::enviar(QHttpServerResponder& responder, const Resposta& r, co
     if (r.status == 405)
         responder.writeHeader("Allow", "POST");
     responder.writeBody(corpo);
-    responder.socket()->disconnectFromHost();
+    auto* c = qobject_cast<ConexaoGuardada*>(responder.socket());
+    if (manter && c)
+        c->respondida();
+    else
+        responder.socket()->disconnectFromHost();
     if (r.status != 200)
         std::fprintf(stderr, "brimo-rest: HTTP %d %s\n", r.status, r.corpo.left(500).constData());
 }

@@ -12,7 +12,9 @@ class GuardaConexoes;
 class QHttpServerResponder;
 class QJsonObject;
 
-// The project's REST server, on Qt HTTP Server: one request per connection (Connection: close).
+// The project's REST server, on Qt HTTP Server. A connection carries one request at a
+// time and is kept after a good answer (HTTP keep-alive) within GuardaConexoes's bounds;
+// any other answer closes it.
 //
 //   POST /<pooler>/eco         {"eco": "texto"}  ->  200 {"eco": "texto", "servidor": "brimo-rest"}
 //   POST /<pooler>/selecionar  {"sql": "select ... where A = :A", "parametros": {"A": 1}}

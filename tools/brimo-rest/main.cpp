@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         {"maximo-linhas", "Linhas máximas de uma resposta.", "linhas", "10000"},
         {"maximo-bytes", "Bytes máximos dos valores de uma resposta.", "bytes", QString::number(4 << 20)},
         {"maximo-conexoes", "Conexões abertas ao mesmo tempo.", "conexoes", "256"},
-        {"prazo-conexao-ms", "Tempo de uma conexão, da aceitação à resposta (ms).", "ms", "30000"},
+        {"prazo-conexao-ms", "Tempo de uma conexão, da aceitação ou da última resposta à resposta seguinte (ms).", "ms", "30000"},
     });
     p.process(app);
 
