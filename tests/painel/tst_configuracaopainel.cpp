@@ -9,6 +9,7 @@
 #include "painel/ConfiguracaoPainel.h"
 #include "painel/PainelStatus.h"
 #include "painel/ServidorPainel.h"
+#include "tests/suporte/AmbientePrograma.h"
 #include "tests/suporte/PostoTeste.h"
 
 #include <QTcpSocket>
@@ -19,7 +20,8 @@
 
 class TstConfiguracaoPainel : public QObject {
     Q_OBJECT
-    static constexpr int Porta = 18091;
+    // A port of its own, so programs of other tests never hold it.
+    const int Porta = portaLivre();
 
 private slots:
     void regras_data()
