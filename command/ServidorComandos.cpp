@@ -130,7 +130,9 @@ public:
         connect(aceite_.get(), &QSocketNotifier::activated, this, [this] { semExcecao([this] { aceitar(); }); });
         varredura_ = std::make_unique<QTimer>();
         connect(varredura_.get(), &QTimer::timeout, this, [this] { semExcecao([this] { varrer(); }); });
-        varredura_->start(1000);
+        // The sweep runs from the first connection on (aceitar), and sleeps again once
+        // nothing is left to sweep: no connection and no command of ours in the queue.
+        varredura_->setInterval(1000);
         retomada_ = std::make_unique<QTimer>();
         retomada_->setSingleShot(true);
         connect(retomada_.get(), &QTimer::timeout, this, [this] { aceite_->setEnabled(true); });
@@ -214,6 +216,8 @@ private:
             connect(c->leitura.get(), &QSocketNotifier::activated, this, [this, n] { semExcecao([this, n] { ler(n); }); });
             c->ociosa = ociosas_.insert(ociosas_.end(), n);
             conexoes_.emplace(n, std::move(c));
+            if (!varredura_->isActive())
+                varredura_->start();
         }
     }
 
@@ -610,6 +614,8 @@ private:
         while (!ociosas_.empty() && agora - achar(ociosas_.front())->aceita >= limite)
             fechar(ociosas_.front());
         verificarFila();  // also catches a notice that came before anything was posted
+        if (conexoes_.empty() && postagem_ == 0)
+            varredura_->stop();
     }
 
     Tdm& dm_;
