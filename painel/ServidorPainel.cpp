@@ -3,6 +3,7 @@
 #include "base/Gzip.h"
 #include "base/LimiteRequisicao.h"
 #include "base/LogAutomacao.h"
+#include "base/PrazosConexoes.h"
 #include "base/SenhaConfiguracao.h"
 #include "painel/DocumentoPainel.h"
 #include "painel/QuadroPainel.h"
@@ -25,7 +26,6 @@
 #include <sodium.h>
 
 #include <functional>
-#include <limits>
 #include <list>
 #include <optional>
 #include <vector>
@@ -47,8 +47,6 @@ constexpr int LinhasLog = 300;
 
 // After a refusal the client has this long to read the answer before the close.
 constexpr int EsperaRecusaMs = 1000;
-// Deadlines that fall close together are swept together.
-constexpr qint64 MinimoVarreduraMs = 10;
 // What one read of a connection may bring at most, so a flood is looked at in small
 // steps, never buffered whole first (the system may hold megabytes for one socket).
 constexpr qint64 LeituraMaxima = 64 << 10;
@@ -70,6 +68,7 @@ protected:
 
 private:
     friend class TcpLimitado;
+    friend class PrazosConexoes<ConexaoPainel>;
     void antesDaBiblioteca();
     void recusar(int status, const QByteArray& motivo, const QString& texto);
 
@@ -90,16 +89,8 @@ private:
 class TcpLimitado : public QTcpServer {
 public:
     TcpLimitado(const ServidorPainel::Limites& limites, std::atomic<qint64>& maiorRequisicao)
-        : limites_(limites), maiorRequisicao_(maiorRequisicao)
+        : limites_(limites), maiorRequisicao_(maiorRequisicao), abertas_(this, &TcpLimitado::varrer)
     {
-        relogio_.start();
-        connect(&varredura_, &QTimer::timeout, this, &TcpLimitado::varrer);
-        varredura_.setSingleShot(true);
-    }
-    ~TcpLimitado() override
-    {
-        for (ConexaoPainel* c : abertas_)
-            c->naLista_ = false;
     }
 
     // The HTTP server reading the connections, whose handler a refusal cuts off.
@@ -109,17 +100,13 @@ protected:
     void incomingConnection(qintptr descritor) override
     {
         auto* c = new ConexaoPainel(*this);
-        if (!c->setSocketDescriptor(descritor) || qsizetype(abertas_.size()) >= limites_.maximoConexoes) {
+        if (!c->setSocketDescriptor(descritor) || qsizetype(abertas_.abertas().size()) >= limites_.maximoConexoes) {
             c->abort();
             c->deleteLater();
             return;
         }
         c->setReadBufferSize(LeituraMaxima);
-        c->posicao_ = abertas_.insert(abertas_.end(), c);
-        c->naLista_ = true;
-        c->prazo_ = agora() + limites_.prazoMs;
-        if (!varredura_.isActive())   // no deadline is later than a new one
-            armar();
+        abertas_.incluir(c, limites_.prazoMs);
         connect(c, &QAbstractSocket::disconnected, c, &QObject::deleteLater);
         addPendingConnection(c);   // the library takes the socket here and connects its handlers
         connect(c, &QIODevice::readyRead, c, &ConexaoPainel::depoisDaBiblioteca);
@@ -127,29 +114,9 @@ protected:
 
 private:
     friend class ConexaoPainel;
-    qint64 agora() const { return relogio_.elapsed(); }
-
-    void esquecer(ConexaoPainel* c)
-    {
-        if (!c->naLista_)
-            return;
-        abertas_.erase(c->posicao_);
-        c->naLista_ = false;
-        if (abertas_.empty())
-            varredura_.stop();   // nothing to sweep
-    }
-
-    // The sweep at the nearest deadline (an answer only moves one later, so a sweep
-    // that comes early finds nothing and sets the next one).
-    void armar()
-    {
-        if (abertas_.empty())
-            return varredura_.stop();
-        qint64 proximo = std::numeric_limits<qint64>::max();
-        for (const ConexaoPainel* c : abertas_)
-            proximo = std::min(proximo, c->prazo_);
-        varredura_.start(int(qBound<qint64>(MinimoVarreduraMs, proximo - agora(), std::numeric_limits<int>::max())));
-    }
+    qint64 agora() const { return abertas_.agora(); }
+    void esquecer(ConexaoPainel* c) { abertas_.esquecer(c); }
+    void armar() { abertas_.armar(); }
 
     void anotar(qint64 recebidos)
     {
@@ -159,11 +126,7 @@ private:
 
     void varrer()
     {
-        const qint64 t = agora();
-        for (auto it = abertas_.begin(); it != abertas_.end();) {
-            ConexaoPainel* c = *it++;   // a close takes c off the list
-            if (t < c->prazo_)
-                continue;
+        abertas_.varrer([](ConexaoPainel* c, qint64 t) {
             if (c->recusada_ && !c->encerrando_) {
                 // The refusal had its time to be read; a client that reads nothing is cut next.
                 c->encerrando_ = true;
@@ -172,16 +135,13 @@ private:
             } else {
                 c->abort();
             }
-        }
-        armar();
+        });
     }
 
     const ServidorPainel::Limites limites_;
     std::atomic<qint64>& maiorRequisicao_;
     QObject* biblioteca_ = nullptr;
-    QElapsedTimer relogio_;
-    QTimer varredura_;
-    std::list<ConexaoPainel*> abertas_;   // accept order
+    PrazosConexoes<ConexaoPainel> abertas_;
 };
 
 ConexaoPainel::ConexaoPainel(TcpLimitado& tcp)

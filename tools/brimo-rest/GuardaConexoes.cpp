@@ -3,14 +3,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
-// Deadlines that fall close together are swept together.
-constexpr qint64 varreduraMinimaMs = 10;
 // Qt accepts in one loop for as long as the listen queue has connections; under a flood
 // that loop would never give the event loop back, so it is cut after this many.
 constexpr int aceitesPorPassada = 32;
@@ -118,19 +114,11 @@ void ConexaoGuardada::depoisDaBiblioteca()
     naoLidos_ = chegando_ ? bytesAvailable() : 0;
 }
 
-GuardaConexoes::GuardaConexoes(const Limites& limites, QObject* parent) : QTcpServer(parent), limites_(limites)
+GuardaConexoes::GuardaConexoes(const Limites& limites, QObject* parent)
+    : QTcpServer(parent), limites_(limites), abertas_(this, &GuardaConexoes::varrer)
 {
-    relogio_.start();
     setListenBacklogSize(filaDeEscuta);
     pendentesPadrao_ = maxPendingConnections();
-    connect(&varredura_, &QTimer::timeout, this, &GuardaConexoes::varrer);
-    varredura_.setSingleShot(true);
-}
-
-GuardaConexoes::~GuardaConexoes()
-{
-    for (ConexaoGuardada* c : abertas_)
-        c->naLista_ = false;
 }
 
 void GuardaConexoes::incomingConnection(qintptr descritor)
@@ -144,17 +132,13 @@ void GuardaConexoes::incomingConnection(qintptr descritor)
         delete c;
         return;
     }
-    if (qsizetype(abertas_.size()) >= limites_.maximoConexoes && !abrirEspaco()) {
+    if (qsizetype(abertas_.abertas().size()) >= limites_.maximoConexoes && !abrirEspaco()) {
         // Every open connection is being answered: this one waits for none of them.
         c->fechar();
         c->deleteLater();
         return;
     }
-    c->posicao_ = abertas_.insert(abertas_.end(), c);
-    c->naLista_ = true;
-    c->prazo_ = agora() + limites_.prazoMs;
-    if (!varredura_.isActive())   // no deadline is later than a new one
-        armar();
+    abertas_.incluir(c, limites_.prazoMs);
     addPendingConnection(c);  // the library takes the socket here and connects its handlers
     connect(c, &QIODevice::readyRead, c, &ConexaoGuardada::depoisDaBiblioteca);
 }
@@ -171,7 +155,7 @@ void GuardaConexoes::novaPassada()
 // Closes the connection whose request has waited longest; false when there is none.
 bool GuardaConexoes::abrirEspaco()
 {
-    for (ConexaoGuardada* c : abertas_)
+    for (ConexaoGuardada* c : abertas_.abertas())
         if (c->chegando_) {
             c->fechar();  // 'disconnected' takes it off the list
             return true;
@@ -179,23 +163,9 @@ bool GuardaConexoes::abrirEspaco()
     return false;
 }
 
-void GuardaConexoes::esquecer(ConexaoGuardada* c)
-{
-    if (!c->naLista_)
-        return;
-    abertas_.erase(c->posicao_);
-    c->naLista_ = false;
-    if (abertas_.empty())
-        varredura_.stop();   // nothing to sweep
-}
-
 void GuardaConexoes::varrer()
 {
-    const qint64 t = agora();
-    for (auto it = abertas_.begin(); it != abertas_.end();) {
-        ConexaoGuardada* c = *it++;  // a close takes c off the list
-        if (t < c->prazo_)
-            continue;
+    abertas_.varrer([](ConexaoGuardada* c, qint64 t) {
         if (c->recusada_) {
             // The refusal had its time to be read; a client that reads nothing is cut next.
             c->recusada_ = false;
@@ -204,16 +174,5 @@ void GuardaConexoes::varrer()
         } else {
             c->fechar();
         }
-    }
-    armar();
-}
-
-void GuardaConexoes::armar()
-{
-    if (abertas_.empty())
-        return varredura_.stop();
-    qint64 proximo = std::numeric_limits<qint64>::max();
-    for (const ConexaoGuardada* c : abertas_)
-        proximo = std::min(proximo, c->prazo_);
-    varredura_.start(int(qBound<qint64>(varreduraMinimaMs, proximo - agora(), std::numeric_limits<int>::max())));
+    });
 }

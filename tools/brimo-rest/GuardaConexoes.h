@@ -1,11 +1,10 @@
 #pragma once
 #include "base/LimiteRequisicao.h"
+#include "base/PrazosConexoes.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <list>
 
@@ -41,6 +40,7 @@ protected:
 
 private:
     friend class GuardaConexoes;
+    friend class PrazosConexoes<ConexaoGuardada>;
     void antesDaBiblioteca();
     void depoisDaBiblioteca();
 
@@ -81,7 +81,6 @@ public:
         int prazoMs = 30000;
     };
     explicit GuardaConexoes(const Limites& limites, QObject* parent = nullptr);
-    ~GuardaConexoes() override;
 
     const Limites& limites() const { return limites_; }
 
@@ -90,19 +89,15 @@ protected:
 
 private:
     friend class ConexaoGuardada;
-    qint64 agora() const { return relogio_.elapsed(); }
+    qint64 agora() const { return abertas_.agora(); }
     bool abrirEspaco();
-    void esquecer(ConexaoGuardada* c);
+    void esquecer(ConexaoGuardada* c) { abertas_.esquecer(c); }
     void varrer();
-    // The sweep at the nearest deadline (an answer only moves one later, so a sweep
-    // that comes early finds nothing and sets the next one); none without connections.
-    void armar();
+    void armar() { abertas_.armar(); }
     void novaPassada();
 
     Limites limites_;
-    QElapsedTimer relogio_;
-    QTimer varredura_;
     int aceitosNaPassada_ = 0;  // since the event loop last ran
     int pendentesPadrao_ = 0;
-    std::list<ConexaoGuardada*> abertas_;  // accept order: the first has waited longest
+    PrazosConexoes<ConexaoGuardada> abertas_;  // accept order: the first has waited longest
 };
