@@ -50,7 +50,7 @@ void CicloAdaptador::processar()
         executarComandoPendente(amb_.fila, *this, escriturarPreco_, [this](const QString& bico, double encerrante) {
             // Litres sold and not yet captured, or missing: against the nozzle's last row.
             try {
-                ContinuidadeEncerrante().verificarLeitura(amb_.dm, bico, encerrante);
+                ContinuidadeEncerrante::doPosto().verificarLeitura(amb_.dm, bico, encerrante);
             } catch (const std::exception& e) {
                 LogAutomacao::adicionar(
                     QStringLiteral("-Leitura de encerrante do bico %1 não comparada: %2").arg(bico, mensagemDe(e)));

@@ -51,6 +51,7 @@ void ColetorPainel::servicoIniciado(ServicoPosto& form)
     mapaLido_ = false;
     ultimoId_ = -1;
     fechadoAte_ = -1;
+    lacunasLidas_.reset();
     lerBanco(form);
     lerFila(form);
     lerLacunas();
@@ -322,12 +323,13 @@ void ColetorPainel::lerFila(ServicoPosto& form)
 
 void ColetorPainel::lerLacunas()
 {
-    // The capture makes the file; the page does not.
-    const QString arquivo = ContinuidadeEncerrante::arquivoPadrao();
-    if (!QFileInfo::exists(arquivo))
+    // Again only when the capture or a totalizer read changed them; the capture makes the file.
+    const quint64 alteracoes = ContinuidadeEncerrante::alteracoes();
+    if (lacunasLidas_ == alteracoes || !QFileInfo::exists(ContinuidadeEncerrante::arquivoPadrao()))
         return;
     try {
-        e_.lacunas = ContinuidadeEncerrante(arquivo).lacunas(MaximoLacunas);
+        e_.lacunas = ContinuidadeEncerrante::doPosto().lacunas(MaximoLacunas);
+        lacunasLidas_ = alteracoes;
     } catch (const std::exception&) {
         // Read again at the next tick.
     }
@@ -340,9 +342,9 @@ void ColetorPainel::lerFechamentos(ServicoPosto& form)
     if (ultimoId_ < 0 || (ultimoId_ == fechadoAte_ && hoje == fechadoEm_))
         return;
     try {
-        const QString arquivo = ContinuidadeEncerrante::arquivoPadrao();
-        const QSet<qint64> desconhecidos
-            = QFileInfo::exists(arquivo) ? ContinuidadeEncerrante(arquivo).desconhecidos() : QSet<qint64>{};
+        const QSet<qint64> desconhecidos = QFileInfo::exists(ContinuidadeEncerrante::arquivoPadrao())
+                                               ? ContinuidadeEncerrante::doPosto().desconhecidos(hoje.addDays(-1))
+                                               : QSet<qint64>{};
         QList<EstadoPainel::Fechamento> f;
         auto lk = form.dm.travar();
         if (!form.dm.Conexao.conectado())

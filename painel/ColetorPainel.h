@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class AbastecimentosPendentes;
 class QuadroPainel;
@@ -62,6 +63,7 @@ private:
     std::mutex travaComandos_;
     QList<EstadoPainel::Comando> concluidos_;   // newest first, under travaComandos_
     QMap<QString, quint64> porResultado_;
+    std::optional<quint64> lacunasLidas_;       // the continuity's changes when the gaps were read
     qint64 fechadoAte_ = -1;                    // the last fueling the closings count
     QDate fechadoEm_;
 };

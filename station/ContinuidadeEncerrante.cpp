@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -84,6 +85,8 @@ QString abastecimento(qint64 id, const QDateTime& quando)
     return QStringLiteral("ID %1 de %2").arg(id).arg(Regional::dataHora(quando));
 }
 
+std::atomic<quint64> alteracoesNoProcesso = 0;
+
 }  // namespace
 
 ContinuidadeEncerrante::ContinuidadeEncerrante(QString arquivo) : arquivo_(std::move(arquivo)) {}
@@ -95,10 +98,32 @@ QString ContinuidadeEncerrante::arquivoPadrao()
     return PastaPosto::arquivo(QStringLiteral("Encerrantes.db"));
 }
 
+ContinuidadeEncerrante& ContinuidadeEncerrante::doPosto()
+{
+    thread_local std::unique_ptr<ContinuidadeEncerrante> posto;
+    const QString arquivo = arquivoPadrao();
+    if (!posto || posto->arquivo_ != arquivo)
+        posto = std::make_unique<ContinuidadeEncerrante>(arquivo);
+    return *posto;
+}
+
+quint64 ContinuidadeEncerrante::alteracoes()
+{
+    return alteracoesNoProcesso;
+}
+
+void ContinuidadeEncerrante::alterado()
+{
+    ++alteracoesNoProcesso;
+}
+
 ConexaoBanco& ContinuidadeEncerrante::conexao()
 {
-    if (conexao_ && conexao_->conectado())
+    if (conexao_ && conexao_->conectado() && vigia_.estado() == VigiaArquivo::Estado::Igual)
         return *conexao_;
+    // Whatever was open named another file by now: the one at the path is used.
+    vigia_.soltar();
+    conexao_.reset();
     // An empty file is an empty database: made here, the tables follow.
     QFile f(arquivo_);
     if (!f.open(QIODevice::ReadWrite))
@@ -110,13 +135,15 @@ ConexaoBanco& ContinuidadeEncerrante::conexao()
     conexao_->conectar();
     for (const char* sql : Esquema)
         Consulta(*conexao_, QStringLiteral("esquema"), QString::fromLatin1(sql)).executar();
+    vigia_.vigiar(arquivo_, {});
+    alterado();   // it may be another file than the one read before
     return *conexao_;
 }
 
 void ContinuidadeEncerrante::aposGravar(Tdm& dm, const AbastecimentoLido& a) noexcept
 {
     try {
-        ContinuidadeEncerrante(arquivoPadrao()).verificarAbastecimento(dm, a.bico, a.encerranteDesconhecido);
+        doPosto().verificarAbastecimento(dm, a.bico, a.encerranteDesconhecido);
     } catch (const std::exception& e) {
         LogAutomacao::adicionar(QStringLiteral("-Continuidade do encerrante não verificada no canal %1: %2")
                                     .arg(a.bico, mensagemDe(e)));
@@ -147,12 +174,13 @@ void ContinuidadeEncerrante::verificarAbastecimento(Tdm& dm, const QString& cana
         q.texto(QStringLiteral("NRBICO"), atual.bico);
         q.texto(QStringLiteral("QUANDO"), texto(atual.quando));
         q.executar();
+        alterado();
         return;
     }
     if (l.size() < 2)
         return;
     const Linha& anterior = l.at(1);
-    if (anterior.relatado == 0 || desconhecidos().contains(anterior.id))
+    if (anterior.relatado == 0 || desconhecido(anterior.id))
         return;
     const double diferenca = atual.anterior - anterior.encerrante;
     if (!lacuna(diferenca))
@@ -182,7 +210,7 @@ std::optional<ContinuidadeEncerrante::Lacuna> ContinuidadeEncerrante::verificarL
         }
     }
     registrarPendentes();
-    if (!ultima || !(encerrante > 0) || ultima->relatado == 0 || desconhecidos().contains(ultima->id))
+    if (!ultima || !(encerrante > 0) || ultima->relatado == 0 || desconhecido(ultima->id))
         return std::nullopt;
     // The concentrator reads its own totalizer, without the millions the station adds.
     const double diferenca = encerrante - ultima->relatado;
@@ -217,6 +245,7 @@ void ContinuidadeEncerrante::registrar(Lacuna l)
     q.real(QStringLiteral("LITROS"), l.litros);
     q.texto(QStringLiteral("REGISTRADA"), texto(l.registrada));
     q.executar();
+    alterado();
     registrarPendentes();
 }
 
@@ -265,13 +294,28 @@ QList<ContinuidadeEncerrante::Lacuna> ContinuidadeEncerrante::lacunas(int maximo
     return r;
 }
 
-QSet<qint64> ContinuidadeEncerrante::desconhecidos()
+QSet<qint64> ContinuidadeEncerrante::desconhecidos(const QDate& desde)
 {
-    Consulta q(conexao(), QStringLiteral("desconhecidos"), QStringLiteral("select ID_ABASTECIMENTO from DESCONHECIDOS"));
+    Consulta q(conexao(), QStringLiteral("desconhecidos"));
+    if (desde.isNull()) {
+        q.definirSql(QStringLiteral("select ID_ABASTECIMENTO from DESCONHECIDOS"));
+    } else {
+        // QUANDO is ISO text, which sorts as the time it holds.
+        q.definirSql(QStringLiteral("select ID_ABASTECIMENTO from DESCONHECIDOS where QUANDO >= :DESDE"));
+        q.texto(QStringLiteral("DESDE"), desde.toString(Qt::ISODate));
+    }
     QSet<qint64> r;
     for (const QVariantMap& l : q.linhas(std::numeric_limits<int>::max()))
         r.insert(l.value("ID_ABASTECIMENTO").toLongLong());
     return r;
+}
+
+bool ContinuidadeEncerrante::desconhecido(qint64 id)
+{
+    Consulta q(conexao(), QStringLiteral("ehDesconhecido"),
+               QStringLiteral("select 1 as SIM from DESCONHECIDOS where ID_ABASTECIMENTO = :ID"));
+    q.inteiro(QStringLiteral("ID"), id);
+    return !q.linhas(1).isEmpty();
 }
 
 QString ContinuidadeEncerrante::linhaLog(const Lacuna& l)

@@ -1,4 +1,6 @@
 #pragma once
+#include "base/VigiaArquivo.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -49,6 +51,14 @@ public:
 
     static QString arquivoPadrao();   // Encerrantes.db in the station folder
 
+    // The station's file, kept open per thread: the capture, the command step and the
+    // page use it every cycle. Opened again when the station folder changed or the file
+    // at its path is no longer the one open (deleted, replaced).
+    static ContinuidadeEncerrante& doPosto();
+    // Counts this process's changes to any gaps or unknown totalizers: the page reads
+    // them again only when it moved.
+    static quint64 alteracoes();
+
     // Right after a fueling's row was inserted. Never raises: the storing must not feel
     // it; a failure is one LogAutomacao.txt line.
     static void aposGravar(Tdm& dm, const AbastecimentoLido& abastecimento) noexcept;
@@ -62,8 +72,10 @@ public:
 
     // Newest first. Raises Erro when the file cannot be read.
     QList<Lacuna> lacunas(int maximo = 1000);
-    // BICOSABAST IDs of the rows whose totalizer was rebuilt.
-    QSet<qint64> desconhecidos();
+    // BICOSABAST IDs of the rows whose totalizer was rebuilt, of the fuelings since
+    // 'desde' (all when null).
+    QSet<qint64> desconhecidos(const QDate& desde = {});
+    bool desconhecido(qint64 id);
 
     // The LogAutomacao.txt line of a gap.
     static QString linhaLog(const Lacuna& l);
@@ -74,6 +86,9 @@ private:
     void registrar(Lacuna l);
     void registrarPendentes();
 
+    void alterado();
+
     QString arquivo_;
     std::unique_ptr<ConexaoBanco> conexao_;
+    VigiaArquivo vigia_;
 };

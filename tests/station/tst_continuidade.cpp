@@ -93,8 +93,14 @@ private slots:
         QFETCH(QList<Venda>, vendas);
         QFETCH(QList<double>, litros);
         QFETCH(int, desconhecidos);
-        for (const Venda& v : vendas)
+        quint64 depoisDoPrimeiro = 0;
+        for (const Venda& v : vendas) {
             gravar(v);
+            if (&v == &vendas.first())
+                depoisDoPrimeiro = ContinuidadeEncerrante::alteracoes();
+        }
+        // The page reads the gaps again only when the count moved.
+        QCOMPARE(ContinuidadeEncerrante::alteracoes() != depoisDoPrimeiro, !litros.isEmpty() || desconhecidos > 0);
         ContinuidadeEncerrante c;
         QList<ContinuidadeEncerrante::Lacuna> l = c.lacunas();
         std::reverse(l.begin(), l.end());
@@ -171,6 +177,19 @@ private slots:
             QCOMPARE(l->idAnterior, 1);
             QVERIFY(linhasLacuna().first().contains(QStringLiteral("comando E")));
         }
+    }
+
+    void desconhecidosDesdeUmDia()
+    {
+        // The page's closings ask only for yesterday's and today's rebuilt totalizers.
+        gravar({QStringLiteral("01"), 1010, 10, true}, 23);
+        dia_ = dia_.addDays(1);
+        gravar({QStringLiteral("01"), 1020, 10, true}, 0);
+        ContinuidadeEncerrante c;
+        QCOMPARE(c.desconhecidos().size(), 2);
+        QCOMPARE(c.desconhecidos(dia_.addDays(-1)).size(), 2);
+        QCOMPARE(c.desconhecidos(dia_).size(), 1);
+        QCOMPARE(c.desconhecidos(dia_.addDays(1)).size(), 0);
     }
 
     void fechamentoConfereComContaManual()

@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         // The rows whose totalizer the capture found rebuilt; the file is the service's to make.
         const QString encerrantes = ContinuidadeEncerrante::arquivoPadrao();
         const QSet<qint64> desconhecidos
-            = QFileInfo::exists(encerrantes) ? ContinuidadeEncerrante(encerrantes).desconhecidos() : QSet<qint64>{};
+            = QFileInfo::exists(encerrantes) ? ContinuidadeEncerrante(encerrantes).desconhecidos(o.dia) : QSet<qint64>{};
         const QList<FechamentoDia::Bico> bicos = FechamentoDia::calcular(conexao, o.dia, desconhecidos);
         std::fputs(qUtf8Printable(o.csv ? FechamentoDia::csv(bicos) : FechamentoDia::texto(o.dia, bicos)), stdout);
         return 0;
