@@ -15,12 +15,32 @@ namespace {
 // One prepared statement with its values bound in order, finalized on every path.
 class Comando {
 public:
-    Comando(sqlite3* db, const char* sql)
+    // A statement run once (checks, the copy).
+    Comando(sqlite3* db, const char* sql) : proprio_(true)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK)
             st_ = nullptr;
     }
-    ~Comando() { sqlite3_finalize(st_); }
+    // One of the file's kept statements ('sql' a literal): prepared at its first use,
+    // reset after each.
+    Comando(sqlite3* db, std::unordered_map<const char*, sqlite3_stmt*>& preparados, const char* sql)
+    {
+        sqlite3_stmt*& st = preparados[sql];
+        if (!st && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            st = nullptr;
+        st_ = st;
+        if (!st_)
+            preparados.erase(sql);
+    }
+    ~Comando()
+    {
+        if (proprio_) {
+            sqlite3_finalize(st_);
+        } else if (st_) {
+            sqlite3_reset(st_);   // ends its read, as finalizing would
+            sqlite3_clear_bindings(st_);
+        }
+    }
     sqlite3_stmt* operator*() const { return st_; }
     explicit operator bool() const { return st_ != nullptr && ok_; }
 
@@ -52,6 +72,7 @@ public:
     }
 
 private:
+    const bool proprio_ = false;
     sqlite3_stmt* st_ = nullptr;
     int n_ = 0;
     bool ok_ = true;
@@ -99,7 +120,16 @@ AbastecimentosPendentes::AbastecimentosPendentes(QString arquivo, Acesso acesso)
 
 AbastecimentosPendentes::~AbastecimentosPendentes()
 {
+    fechar();
+}
+
+void AbastecimentosPendentes::fechar()
+{
+    for (const auto& [sql, st] : preparados_)
+        sqlite3_finalize(st);
+    preparados_.clear();
     sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 QString AbastecimentosPendentes::arquivoPadrao()
@@ -133,8 +163,7 @@ void AbastecimentosPendentes::abrir()
     const QString defeito = criar();
     if (!defeito.isEmpty()) {
         // A file that is no database, or a damaged one: kept aside for whoever can save its rows.
-        sqlite3_close(db_);
-        db_ = nullptr;
+        fechar();
         separarDanificado(defeito);
         if (!criar().isEmpty())
             falhar(QStringLiteral("ser criado"));
@@ -175,11 +204,16 @@ void AbastecimentosPendentes::refazer(const QString& como)
     // or replaced; what its cache holds when it was damaged in place) goes to a new file.
     const QString novo = arquivo_ + QStringLiteral(".novo");
     QFile::remove(novo);
-    Comando copia(db_, "vacuum into ?");
-    const bool copiado = (copia << QDir::toNativeSeparators(novo)).executar();
-    const QString erroCopia = copiado ? QString() : QString::fromUtf8(sqlite3_errmsg(db_));
-    sqlite3_close(db_);
-    db_ = nullptr;
+    bool copiado = false;
+    QString erroCopia;
+    {
+        // Finalized before the close, which a live statement would keep from closing.
+        Comando copia(db_, "vacuum into ?");
+        copiado = (copia << QDir::toNativeSeparators(novo)).executar();
+        if (!copiado)
+            erroCopia = QString::fromUtf8(sqlite3_errmsg(db_));
+    }
+    fechar();
     vigia_.soltar();
     QString separado;
     if (QFileInfo::exists(arquivo_)) {
@@ -244,8 +278,7 @@ QString AbastecimentosPendentes::criar()
             executar("alter table GRAVADOS add column SITUACAO text not null default 'GRAVADO'");
         reservarEspaco();
     } catch (const Erro&) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+        fechar();
         throw;
     }
     return {};
@@ -256,10 +289,7 @@ void AbastecimentosPendentes::abrirParaLeitura()
     if (sqlite3_open_v2(QDir::toNativeSeparators(arquivo_).toUtf8().constData(), &db_,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr)
         != SQLITE_OK) {
-        const auto fechar = qScopeGuard([this] {
-            sqlite3_close(db_);
-            db_ = nullptr;
-        });
+        const auto fechado = qScopeGuard([this] { fechar(); });
         falhar(QStringLiteral("ser lido"));
     }
     sqlite3_busy_timeout(db_, 2000);
@@ -319,7 +349,7 @@ void AbastecimentosPendentes::emTransacao(const QString& acao, F passos)
 qint64 AbastecimentosPendentes::guardar(const QString& fornecedor, const QByteArray& dados, const QString& textoBruto)
 {
     abrir();
-    Comando c(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (?, ?, ?)");
+    Comando c(db_, preparados_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (?, ?, ?)");
     if (!(c << dados << textoBruto << fornecedor).executar())
         falhar(QStringLiteral("guardar o abastecimento"));
     const qint64 id = sqlite3_last_insert_rowid(db_);
@@ -332,7 +362,7 @@ qint64 AbastecimentosPendentes::reservar()
     abrir();
     qint64 id = 0;
     {
-        Comando c(db_, "select ID from PENDENTES where FORNECEDOR = '' order by ID limit 1");
+        Comando c(db_, preparados_, "select ID from PENDENTES where FORNECEDOR = '' order by ID limit 1");
         if (!lerLinhas(c, [&id](const Comando& l) { id = sqlite3_column_int64(*l, 0); }))
             falhar(QStringLiteral("ser lido"));
     }
@@ -342,7 +372,7 @@ qint64 AbastecimentosPendentes::reservar()
     // first, on its own), so the place is written again.
     if (id != 0 && !logCopiado_)
         return id;
-    Comando c(db_, id != 0 ? "update PENDENTES set DADOS = DADOS where ID = ?"
+    Comando c(db_, preparados_, id != 0 ? "update PENDENTES set DADOS = DADOS where ID = ?"
                            : "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (zeroblob(?), '', '')");
     if (!(c << (id != 0 ? id : qint64(TamanhoReserva))).executar())
         falhar(QStringLiteral("reservar lugar para o próximo abastecimento"));
@@ -354,7 +384,7 @@ void AbastecimentosPendentes::preencher(qint64 id, const QString& fornecedor, co
                                         const QString& textoBruto)
 {
     abrir();
-    Comando c(db_, "update PENDENTES set DADOS=?, TEXTO_BRUTO=?, FORNECEDOR=? where ID=? and FORNECEDOR=''");
+    Comando c(db_, preparados_, "update PENDENTES set DADOS=?, TEXTO_BRUTO=?, FORNECEDOR=? where ID=? and FORNECEDOR=''");
     if (!(c << dados << textoBruto << fornecedor << id).executar())
         falhar(QStringLiteral("guardar o abastecimento"));
     if (sqlite3_changes(db_) != 1)
@@ -367,7 +397,7 @@ void AbastecimentosPendentes::preencher(qint64 id, const QString& fornecedor, co
 void AbastecimentosPendentes::atualizar(qint64 id, const QByteArray& dados)
 {
     abrir();
-    Comando c(db_, "update PENDENTES set DADOS=? where ID=?");
+    Comando c(db_, preparados_, "update PENDENTES set DADOS=? where ID=?");
     if (!(c << dados << id).executar())
         falhar(QStringLiteral("atualizar o abastecimento"));
     gravarNoArquivo();
@@ -376,7 +406,7 @@ void AbastecimentosPendentes::atualizar(qint64 id, const QByteArray& dados)
 void AbastecimentosPendentes::remover(qint64 id)
 {
     emTransacao(QStringLiteral("remover o abastecimento"), [&] {
-        Comando c(db_, "delete from PENDENTES where ID=?");
+        Comando c(db_, preparados_, "delete from PENDENTES where ID=?");
         if (!(c << id).executar())
             falhar(QStringLiteral("remover o abastecimento"));
     });
@@ -386,7 +416,7 @@ QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes(cons
 {
     abrir();
     // A reserved place holds no fueling yet.
-    Comando c(db_, "select ID, DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID from PENDENTES "
+    Comando c(db_, preparados_, "select ID, DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID from PENDENTES "
                    "where FORNECEDOR <> '' and (?1 = '' or FORNECEDOR = ?1) order by ID");
     QList<Pendente> r;
     c << fornecedor;
@@ -400,7 +430,7 @@ QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes(cons
 qint64 AbastecimentosPendentes::inserirQuarentena(const Quarentenado& q)
 {
     // An old number taken meanwhile (this program never reuses one) gives way to a new one.
-    Comando c(db_, "insert into QUARENTENA (ID, FORNECEDOR, MOTIVO, QUANDO, DADOS, TEXTO_BRUTO, VALORES) "
+    Comando c(db_, preparados_, "insert into QUARENTENA (ID, FORNECEDOR, MOTIVO, QUANDO, DADOS, TEXTO_BRUTO, VALORES) "
                    "values ((select ?1 where ?1 > 0 and not exists (select 1 from QUARENTENA where ID = ?1)), "
                    "?, ?, ?, ?, ?, ?)");
     if (!(c << q.id << q.fornecedor << q.motivo << agora() << q.dados << q.textoBruto << q.valores).executar())
@@ -419,7 +449,7 @@ void AbastecimentosPendentes::quarentenarPendente(const Pendente& p, const QStri
 {
     emTransacao(QStringLiteral("guardar o abastecimento em quarentena"), [&] {
         inserirQuarentena({p.quarentena, p.fornecedor, motivo, {}, p.textoBruto, valores, p.dados});
-        Comando c(db_, "delete from PENDENTES where ID=?");
+        Comando c(db_, preparados_, "delete from PENDENTES where ID=?");
         if (!(c << p.id).executar())
             falhar(QStringLiteral("guardar o abastecimento em quarentena"));
     });
@@ -440,7 +470,7 @@ qint64 AbastecimentosPendentes::quarentenarRetido(const Quarentenado& q)
 QList<AbastecimentosPendentes::Quarentenado> AbastecimentosPendentes::quarentena()
 {
     abrir();
-    Comando c(db_, "select ID, FORNECEDOR, MOTIVO, QUANDO, TEXTO_BRUTO, VALORES, DADOS from QUARENTENA order by ID");
+    Comando c(db_, preparados_, "select ID, FORNECEDOR, MOTIVO, QUANDO, TEXTO_BRUTO, VALORES, DADOS from QUARENTENA order by ID");
     QList<Quarentenado> r;
     if (!lerLinhas(c, [&r](const Comando& l) {
             r.append({sqlite3_column_int64(*l, 0), l.texto(1), l.texto(2),
@@ -454,12 +484,12 @@ bool AbastecimentosPendentes::reenviar(qint64 id)
 {
     bool achado = false;
     emTransacao(QStringLiteral("devolver o abastecimento"), [&] {
-        Comando mover(db_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID) "
+        Comando mover(db_, preparados_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID) "
                            "select DADOS, TEXTO_BRUTO, FORNECEDOR, ID from QUARENTENA where ID=?");
         if (!(mover << id).executar())
             falhar(QStringLiteral("devolver o abastecimento"));
         achado = sqlite3_changes(db_) > 0;
-        Comando apagar(db_, "delete from QUARENTENA where ID=?");
+        Comando apagar(db_, preparados_, "delete from QUARENTENA where ID=?");
         if (!(apagar << id).executar())
             falhar(QStringLiteral("devolver o abastecimento"));
     });
@@ -468,7 +498,7 @@ bool AbastecimentosPendentes::reenviar(qint64 id)
 
 void AbastecimentosPendentes::marcarGravado(const QString& fornecedor, const QString& textoBruto, const char* sql)
 {
-    Comando c(db_, sql);
+    Comando c(db_, preparados_, sql);
     if (!(c << fornecedor << textoBruto << agora()).executar())
         falhar(QStringLiteral("guardar o abastecimento gravado"));
 }
@@ -494,7 +524,7 @@ void AbastecimentosPendentes::lembrarGravado(const QString& fornecedor, const QS
 AbastecimentosPendentes::Memoria AbastecimentosPendentes::memoria(const QString& fornecedor, const QString& textoBruto)
 {
     abrir();
-    Comando c(db_, "select SITUACAO from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
+    Comando c(db_, preparados_, "select SITUACAO from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
     Memoria m = Memoria::Nenhuma;
     c << fornecedor << textoBruto;
     if (!lerLinhas(c, [&m](const Comando& l) {
@@ -507,7 +537,7 @@ AbastecimentosPendentes::Memoria AbastecimentosPendentes::memoria(const QString&
 void AbastecimentosPendentes::esquecerGravado(const QString& fornecedor, const QString& textoBruto)
 {
     emTransacao(QStringLiteral("remover o abastecimento gravado"), [&] {
-        Comando c(db_, "delete from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
+        Comando c(db_, preparados_, "delete from GRAVADOS where FORNECEDOR=? and TEXTO_BRUTO=?");
         if (!(c << fornecedor << textoBruto).executar())
             falhar(QStringLiteral("remover o abastecimento gravado"));
     });

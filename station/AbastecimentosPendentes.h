@@ -4,9 +4,12 @@
 #include <QList>
 #include <QString>
 
+#include <unordered_map>
+
 #include "base/VigiaArquivo.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The durable local file of the capture, AbastecimentosPendentes.db in the station
 // folder. It holds:
@@ -121,10 +124,13 @@ private:
     void gravarNoArquivo();
     void reservarEspaco();
     [[noreturn]] void falhar(const QString& acao);
+    void fechar();   // the kept statements first, then the file
 
     QString arquivo_;
     Acesso acesso_;
     sqlite3* db_ = nullptr;
+    // Prepared once per open file: the capture runs the same few every tick.
+    std::unordered_map<const char*, sqlite3_stmt*> preparados_;
     VigiaArquivo vigia_;
     bool logCopiado_ = true;   // every change is in the main file: the next write starts the log over
 };
