@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <cstdio>
 #include <functional>
@@ -224,6 +225,11 @@ int main(int argc, char* argv[])
     // The output may be a pipe whose reader is gone (a program restarted by an update
     // keeps its predecessor's output): a write there must fail, not end the service.
     std::signal(SIGPIPE, SIG_IGN);
+    // While TZ is unset the C library looks the zone file up again at every local time
+    // it converts, hundreds of times a minute here; naming the file once spares that. A
+    // zone changed on the machine then takes effect at the next start.
+    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
 #endif
     SemTela::prepararPlataforma();
     // Without a display no widget is ever made: the service runs on its own.

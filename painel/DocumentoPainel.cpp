@@ -169,58 +169,106 @@ QJsonObject DocumentoPainel::servico(const EstadoPainel& e)
             {"ligacoes", ligacoes}};
 }
 
-QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas,
-                                  const QStringList& log)
+const char* DocumentoPainel::nome(Parte p)
 {
-    const QJsonObject servico = DocumentoPainel::servico(e);
+    static const char* const nomes[] = {"servico", "bicos", "abastecimentos", "pendentes", "quarentena", "comandos",
+                                        "falhas", "hoje", "lacunas", "fechamentos"};
+    return nomes[int(p)];
+}
 
-    const QMap<QString, QPair<int, double>> porBico = lacunasPorBico(e);
-    QJsonArray bicos;
-    for (const EstadoPainel::Posicao& p : e.posicoes)
-        bicos.append(QJsonObject{{"posicao", p.posicao},
-                                 {"status", p.status},
-                                 {"palavra", palavraStatus(p.status)},
-                                 {"classe", classeStatus(p.status)},
-                                 {"lacunas", std::accumulate(p.bicos.cbegin(), p.bicos.cend(), 0,
-                                                             [&](int n, const QString& b) { return n + porBico.value(b).first; })},
-                                 {"bicos", QJsonArray::fromStringList(p.bicos)},
-                                 {"produto", p.produto}});
-
-    QJsonArray abastecimentos;
-    for (const EstadoPainel::Abastecimento& a : e.abastecimentos)
-        abastecimentos.append(QJsonObject{{"id", a.id},
-                                          {"bico", a.bico},
-                                          {"litros", a.litros},
-                                          {"valor", a.valor},
-                                          {"precoUnitario", a.precoUnitario},
-                                          {"quando", dataHora(a.quando)},
-                                          {"registro", a.registro}});
-
-    QJsonArray aguardando, concluidos;
-    for (const EstadoPainel::Comando& c : e.aguardando)
-        aguardando.append(comando(c));
-    for (const EstadoPainel::Comando& c : e.concluidos)
-        concluidos.append(comando(c));
-
-    QJsonArray falhas;
-    for (const EstadoPainel::Periodo& p : e.falhas)
-        falhas.append(QJsonObject{{"tipo", QLatin1String(NomesTipos[p.tipo])},
-                                  {"de", dataHora(p.de)},
-                                  {"ate", dataHora(p.ate)},
-                                  {"causa", p.causa}});
-
-    QJsonArray hoje;
-    for (auto it = e.hoje.cbegin(); it != e.hoje.cend(); ++it) {
-        QJsonArray porHora;
-        for (int n : it->porHora)
-            porHora.append(n);
-        hoje.append(QJsonObject{{"bico", it.key()},
-                                {"abastecimentos", it->abastecimentos},
-                                {"litros", it->litros},
-                                {"valor", it->valor},
-                                {"porHora", porHora}});
+bool DocumentoPainel::mudou(Parte p, const EstadoPainel& a, const EstadoPainel& b)
+{
+    switch (p) {
+    case Parte::Servico:
+        return a.rodando != b.rodando || a.desde != b.desde || a.concentrador != b.concentrador || a.meio != b.meio
+               || a.ligacoes != b.ligacoes || a.ultimoCiclo != b.ultimoCiclo || a.duracaoCicloMs != b.duracaoCicloMs
+               || a.ciclos != b.ciclos;
+    case Parte::Bicos: return a.posicoes != b.posicoes || a.lacunas != b.lacunas;
+    case Parte::Abastecimentos: return a.abastecimentos != b.abastecimentos;
+    case Parte::Pendentes: return a.pendentes != b.pendentes;
+    case Parte::Quarentena: return a.quarentena != b.quarentena;
+    case Parte::Comandos: return a.aguardando != b.aguardando || a.concluidos != b.concluidos;
+    case Parte::Falhas: return a.falhas != b.falhas;
+    case Parte::Hoje: return a.hoje != b.hoje;
+    case Parte::Lacunas: return a.lacunas != b.lacunas;
+    case Parte::Fechamentos: return a.fechamentos != b.fechamentos;
+    case Parte::Partes: break;
     }
+    return true;
+}
 
+QJsonValue DocumentoPainel::parte(Parte p, const EstadoPainel& e)
+{
+    switch (p) {
+    case Parte::Servico: return servico(e);
+    case Parte::Bicos: {
+        const QMap<QString, QPair<int, double>> porBico = lacunasPorBico(e);
+        QJsonArray bicos;
+        for (const EstadoPainel::Posicao& p : e.posicoes)
+            bicos.append(QJsonObject{{"posicao", p.posicao},
+                                     {"status", p.status},
+                                     {"palavra", palavraStatus(p.status)},
+                                     {"classe", classeStatus(p.status)},
+                                     {"lacunas", std::accumulate(p.bicos.cbegin(), p.bicos.cend(), 0,
+                                                                 [&](int n, const QString& b) { return n + porBico.value(b).first; })},
+                                     {"bicos", QJsonArray::fromStringList(p.bicos)},
+                                     {"produto", p.produto}});
+        return bicos;
+    }
+    case Parte::Abastecimentos: {
+        QJsonArray abastecimentos;
+        for (const EstadoPainel::Abastecimento& a : e.abastecimentos)
+            abastecimentos.append(QJsonObject{{"id", a.id},
+                                              {"bico", a.bico},
+                                              {"litros", a.litros},
+                                              {"valor", a.valor},
+                                              {"precoUnitario", a.precoUnitario},
+                                              {"quando", dataHora(a.quando)},
+                                              {"registro", a.registro}});
+        return abastecimentos;
+    }
+    case Parte::Pendentes: return guardados(e.pendentes);
+    case Parte::Quarentena: return guardados(e.quarentena);
+    case Parte::Comandos: {
+        QJsonArray aguardando, concluidos;
+        for (const EstadoPainel::Comando& c : e.aguardando)
+            aguardando.append(comando(c));
+        for (const EstadoPainel::Comando& c : e.concluidos)
+            concluidos.append(comando(c));
+        return QJsonObject{{"aguardando", aguardando}, {"concluidos", concluidos}};
+    }
+    case Parte::Falhas: {
+        QJsonArray falhas;
+        for (const EstadoPainel::Periodo& p : e.falhas)
+            falhas.append(QJsonObject{{"tipo", QLatin1String(NomesTipos[p.tipo])},
+                                      {"de", dataHora(p.de)},
+                                      {"ate", dataHora(p.ate)},
+                                      {"causa", p.causa}});
+        return falhas;
+    }
+    case Parte::Hoje: {
+        QJsonArray hoje;
+        for (auto it = e.hoje.cbegin(); it != e.hoje.cend(); ++it) {
+            QJsonArray porHora;
+            for (int n : it->porHora)
+                porHora.append(n);
+            hoje.append(QJsonObject{{"bico", it.key()},
+                                    {"abastecimentos", it->abastecimentos},
+                                    {"litros", it->litros},
+                                    {"valor", it->valor},
+                                    {"porHora", porHora}});
+        }
+        return hoje;
+    }
+    case Parte::Lacunas: return lacunas(e.lacunas);
+    case Parte::Fechamentos: return fechamentos(e.fechamentos);
+    case Parte::Partes: break;
+    }
+    return {};
+}
+
+QJsonArray DocumentoPainel::chamadas(const QList<RastroChamadas::Chamada>& chamadas)
+{
     QJsonArray rastro;
     for (const RastroChamadas::Chamada& c : chamadas)
         rastro.append(QJsonObject{{"quando", double(c.quando)},
@@ -229,19 +277,18 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
                                   {"resultado", c.resultado},
                                   {"vezes", c.vezes},
                                   {"duracaoMs", double(c.duracaoUs) / 1000.0}});
+    return rastro;
+}
 
-    return {{"servico", servico},
-            {"bicos", bicos},
-            {"abastecimentos", abastecimentos},
-            {"pendentes", guardados(e.pendentes)},
-            {"quarentena", guardados(e.quarentena)},
-            {"comandos", QJsonObject{{"aguardando", aguardando}, {"concluidos", concluidos}}},
-            {"falhas", falhas},
-            {"log", QJsonArray::fromStringList(log)},
-            {"hoje", hoje},
-            {"lacunas", lacunas(e.lacunas)},
-            {"fechamentos", fechamentos(e.fechamentos)},
-            {"chamadas", rastro}};
+QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas,
+                                  const QStringList& log)
+{
+    QJsonObject o;
+    for (int p = 0; p < int(Parte::Partes); ++p)
+        o.insert(QLatin1String(nome(Parte(p))), parte(Parte(p), e));
+    o.insert(QLatin1String("log"), QJsonArray::fromStringList(log));
+    o.insert(QLatin1String("chamadas"), DocumentoPainel::chamadas(chamadas));
+    return o;
 }
 
 QByteArray DocumentoPainel::comCarimbo(const QByteArray& documento)

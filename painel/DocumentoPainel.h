@@ -5,6 +5,7 @@
 #include "base/RastroChamadas.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace DocumentoPainel {
@@ -17,6 +18,14 @@ QString palavraStatus(const QString& palavra);
 
 // The last 'maximo' lines of a log file, newest first.
 QStringList ultimasLinhas(const QString& arquivo, int maximo);
+
+// The document's parts besides the log and the call trace. A page that follows the
+// state is sent a part again only when it changed.
+enum class Parte { Servico, Bicos, Abastecimentos, Pendentes, Quarentena, Comandos, Falhas, Hoje, Lacunas, Fechamentos, Partes };
+const char* nome(Parte p);   // its key in the document
+bool mudou(Parte p, const EstadoPainel& antes, const EstadoPainel& agora);
+QJsonValue parte(Parte p, const EstadoPainel& e);
+QJsonArray chamadas(const QList<RastroChamadas::Chamada>& chamadas);
 
 // The state as JSON, without the moment it is sent ("geradoEm", see comCarimbo), so
 // that a document made once serves every request until something changes.

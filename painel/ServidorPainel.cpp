@@ -25,6 +25,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <list>
 #include <optional>
@@ -378,6 +380,144 @@ void escrever(QHttpServerResponder& r, QHttpServerResponder::StatusCode status, 
     r.writeBody(enviado);
 }
 
+// Pages that follow the state (/eventos, server-sent events): one answer that never
+// ends and, for each new state, one event with only the parts that changed since that
+// page's last event. An open page then costs no request, header or compression per
+// update, and a part is made again only when what it shows changed.
+class Seguidores {
+public:
+    static constexpr int IntervaloMs = 500;         // a new state reaches the page this soon
+    static constexpr qint64 AtrasoMaximo = 1 << 20;     // unread bytes before a page is cut
+
+    // 'prazoMs': the connections' deadline, which only a write extends; a still stream
+    // gets a comment in half that time.
+    Seguidores(const QuadroPainel& quadro, int prazoMs) : quadro_(quadro), silencioMaximoMs_(prazoMs / 2)
+    {
+        relogio_.setInterval(IntervaloMs);
+        QObject::connect(&relogio_, &QTimer::timeout, [this] { enviar(); });
+    }
+
+    void seguir(QHttpServerResponder& r, bool comChamadas)
+    {
+        r.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+        r.writeHeader("Content-Type", "text/event-stream; charset=utf-8");
+        r.writeHeader("Cache-Control", "no-store");
+        r.writeHeader("X-Content-Type-Options", "nosniff");
+        r.writeBody(QByteArray("retry: 3000\n\n"));
+        Seguidor s;
+        s.socket = r.socket();
+        s.chamadas = comChamadas;
+        s.enviadas.fill(0);
+        seguidores_.push_back(s);
+        relogio_.start();
+        enviar();
+    }
+
+private:
+    static constexpr int Log = int(DocumentoPainel::Parte::Partes);
+    static constexpr int Chamadas = Log + 1;
+    static constexpr int Todas = Chamadas + 1;
+
+    struct Seguidor {
+        QPointer<QTcpSocket> socket;
+        bool chamadas = false;
+        std::array<quint64, Todas> enviadas{};   // the version of each part last sent
+        QElapsedTimer ultimoEnvio;
+    };
+
+    void enviar()
+    {
+        std::erase_if(seguidores_, [](const Seguidor& s) {
+            return !s.socket || s.socket->state() != QAbstractSocket::ConnectedState;
+        });
+        if (seguidores_.empty()) {
+            relogio_.stop();
+            return;
+        }
+        quadro_.pedido();   // the cycle gathers the state while a page follows it
+        atualizarPartes();
+        const QByteArray carimbo
+            = "\"geradoEm\":\"" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '"';
+        for (Seguidor& s : seguidores_) {
+            QByteArray evento;
+            for (int p = 0; p < Todas; ++p) {
+                if (s.enviadas[size_t(p)] == versoes_[size_t(p)] || (p == Chamadas && !s.chamadas))
+                    continue;
+                s.enviadas[size_t(p)] = versoes_[size_t(p)];
+                evento += ",\"" + nomeParte(p) + "\":" + partes_[size_t(p)];
+            }
+            if (!evento.isEmpty()) {
+                evento = "data: {" + carimbo + evento + "}\n\n";
+            } else if (s.ultimoEnvio.isValid() && s.ultimoEnvio.elapsed() < silencioMaximoMs_) {
+                continue;
+            } else {
+                evento = ":\n\n";
+            }
+            // A page that stopped reading is cut rather than buffered for.
+            if (s.socket->bytesToWrite() > AtrasoMaximo) {
+                s.socket->abort();
+                continue;
+            }
+            s.socket->write(evento);
+            s.ultimoEnvio.start();
+        }
+    }
+
+    // Makes again the parts whose contents changed, each with a new version.
+    void atualizarPartes()
+    {
+        const auto estado = quadro_.atual();
+        if (estado != estado_) {
+            for (int p = 0; p < Log; ++p) {
+                const auto parte = DocumentoPainel::Parte(p);
+                if (!estado_ || DocumentoPainel::mudou(parte, *estado_, *estado))
+                    trocar(p, compacto(DocumentoPainel::parte(parte, *estado)));
+            }
+            estado_ = estado;
+        }
+        const qint64 tamanhoLog = QFileInfo(LogAutomacao::caminho()).size();
+        if (tamanhoLog != tamanhoLog_) {
+            tamanhoLog_ = tamanhoLog;
+            trocar(Log, compacto(QJsonArray::fromStringList(DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), LinhasLog))));
+        }
+        const quint64 geracao = RastroChamadas::doProcesso().geracao();
+        const bool querem = std::any_of(seguidores_.cbegin(), seguidores_.cend(), [](const Seguidor& s) { return s.chamadas; });
+        if (querem && (geracao != geracaoChamadas_ || versoes_[Chamadas] == 0)) {
+            geracaoChamadas_ = geracao;
+            trocar(Chamadas, compacto(DocumentoPainel::chamadas(RastroChamadas::doProcesso().ultimas())));
+        }
+    }
+
+    void trocar(int p, const QByteArray& json)
+    {
+        if (versoes_[size_t(p)] != 0 && partes_[size_t(p)] == json)
+            return;
+        partes_[size_t(p)] = json;
+        ++versoes_[size_t(p)];
+    }
+
+    static QByteArray compacto(const QJsonValue& v)
+    {
+        return v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)
+                            : QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    }
+
+    static QByteArray nomeParte(int p)
+    {
+        return p == Log ? "log" : p == Chamadas ? "chamadas" : DocumentoPainel::nome(DocumentoPainel::Parte(p));
+    }
+
+    const QuadroPainel& quadro_;
+    const qint64 silencioMaximoMs_;
+    QTimer relogio_;
+    std::vector<Seguidor> seguidores_;
+    std::shared_ptr<const EstadoPainel> estado_;
+    qint64 tamanhoLog_ = -1;
+    quint64 geracaoChamadas_ = 0;
+    std::array<QByteArray, Todas> partes_;
+    std::array<quint64, Todas> versoes_{};   // 0: not made yet
+};
+
 }  // namespace
 
 ServidorPainel::ServidorPainel(const QuadroPainel& quadro, ConfiguracaoPainel configuracao)
@@ -505,6 +645,19 @@ void ServidorPainel::run()
                                       .toJson(QJsonDocument::Compact);
             }
             return DocumentoPainel::comCarimbo(feito.documento);
+        });
+    });
+    Seguidores seguidores(quadro_, limites_.prazoMs);
+    servidor.route("/eventos", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& responder) {
+        const bool comChamadas = req.query().queryItemValue(QStringLiteral("chamadas")) != QLatin1String("0");
+        auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
+        autenticacao.autorizar(req, [&seguidores, r, alvo = QPointer<QTcpSocket>(r->socket()), comChamadas](bool autorizado) {
+            if (!alvo || alvo->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (!autorizado)
+                return escrever(*r, QHttpServerResponder::StatusCode::Unauthorized, "text/plain; charset=utf-8",
+                                 QByteArray("Senha do painel necessária\n"));
+            seguidores.seguir(*r, comChamadas);
         });
     });
     servidor.route("/metrics", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {

@@ -225,17 +225,22 @@ function chamadas(lista) {
   });
 }
 
-async function atualizar() {
-  try {
-    const comChamadas = document.getElementById('secao-chamadas').open;
-    const r = await fetch(comChamadas ? 'estado.json' : 'estado.json?chamadas=0', { cache: 'no-store' });
-    if (!r.ok) throw new Error(`HTTP ${r.status}`);
-    mostrar(await r.json());
-  } catch (erro) {
-    texto('atualizado', `sem resposta do serviço (${erro.message})`);
-  }
-  setTimeout(atualizar, 2000);
+// The service sends the state as it changes, each event with only the parts that
+// changed: they are laid over what the page already has. The call trace comes only
+// while its section is open.
+const estado = {};
+let fonte = null;
+function seguir() {
+  if (fonte) fonte.close();
+  const comChamadas = document.getElementById('secao-chamadas').open;
+  fonte = new EventSource(comChamadas ? 'eventos' : 'eventos?chamadas=0');
+  fonte.onmessage = (ev) => {
+    Object.assign(estado, JSON.parse(ev.data));
+    mostrar(estado);
+  };
+  fonte.onerror = () => texto('atualizado', 'sem resposta do serviço (tentando de novo)');
 }
 
 document.getElementById('filtro').addEventListener('input', log);
-atualizar();
+document.getElementById('secao-chamadas').addEventListener('toggle', seguir);
+seguir();
