@@ -169,6 +169,27 @@ QJsonObject DocumentoPainel::servico(const EstadoPainel& e)
             {"ligacoes", ligacoes}};
 }
 
+QList<int> DocumentoPainel::lacunasPorPosicao(const EstadoPainel& e)
+{
+    const QMap<QString, QPair<int, double>> porBico = lacunasPorBico(e);
+    QList<int> r;
+    for (const EstadoPainel::Posicao& p : e.posicoes)
+        r << std::accumulate(p.bicos.cbegin(), p.bicos.cend(), 0,
+                             [&](int n, const QString& b) { return n + porBico.value(b).first; });
+    return r;
+}
+
+QJsonObject DocumentoPainel::posicao(const EstadoPainel::Posicao& p, int lacunas)
+{
+    return {{"posicao", p.posicao},
+            {"status", p.status},
+            {"palavra", palavraStatus(p.status)},
+            {"classe", classeStatus(p.status)},
+            {"lacunas", lacunas},
+            {"bicos", QJsonArray::fromStringList(p.bicos)},
+            {"produto", p.produto}};
+}
+
 const char* DocumentoPainel::nome(Parte p)
 {
     static const char* const nomes[] = {"servico", "bicos", "abastecimentos", "pendentes", "quarentena", "comandos",
@@ -202,17 +223,10 @@ QJsonValue DocumentoPainel::parte(Parte p, const EstadoPainel& e)
     switch (p) {
     case Parte::Servico: return servico(e);
     case Parte::Bicos: {
-        const QMap<QString, QPair<int, double>> porBico = lacunasPorBico(e);
+        const QList<int> lacunas = lacunasPorPosicao(e);
         QJsonArray bicos;
-        for (const EstadoPainel::Posicao& p : e.posicoes)
-            bicos.append(QJsonObject{{"posicao", p.posicao},
-                                     {"status", p.status},
-                                     {"palavra", palavraStatus(p.status)},
-                                     {"classe", classeStatus(p.status)},
-                                     {"lacunas", std::accumulate(p.bicos.cbegin(), p.bicos.cend(), 0,
-                                                                 [&](int n, const QString& b) { return n + porBico.value(b).first; })},
-                                     {"bicos", QJsonArray::fromStringList(p.bicos)},
-                                     {"produto", p.produto}});
+        for (qsizetype i = 0; i < e.posicoes.size(); ++i)
+            bicos.append(posicao(e.posicoes.at(i), lacunas.at(i)));
         return bicos;
     }
     case Parte::Abastecimentos: {

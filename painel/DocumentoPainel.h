@@ -26,6 +26,9 @@ const char* nome(Parte p);   // its key in the document
 bool mudou(Parte p, const EstadoPainel& antes, const EstadoPainel& agora);
 QJsonValue parte(Parte p, const EstadoPainel& e);
 QJsonArray chamadas(const QList<RastroChamadas::Chamada>& chamadas);
+// One element of the "bicos" part, and the gaps of each position's nozzles.
+QJsonObject posicao(const EstadoPainel::Posicao& p, int lacunas);
+QList<int> lacunasPorPosicao(const EstadoPainel& e);
 
 // The state as JSON, without the moment it is sent ("geradoEm", see comCarimbo), so
 // that a document made once serves every request until something changes.

@@ -17,7 +17,10 @@ public:
         auto novo = std::make_shared<const EstadoPainel>(std::move(estado));
         std::lock_guard lk(trava_);
         atual_ = std::move(novo);
+        ++publicacoes_;
     }
+    // How many states were published: a reader looks again only when it moved.
+    quint64 publicacoes() const { return publicacoes_; }
     std::shared_ptr<const EstadoPainel> atual() const
     {
         std::lock_guard lk(trava_);
@@ -33,4 +36,5 @@ private:
     mutable std::atomic<qint64> ultimoPedido_ = std::numeric_limits<qint64>::min() / 2;
     mutable std::mutex trava_;
     std::shared_ptr<const EstadoPainel> atual_;
+    std::atomic<quint64> publicacoes_ = 0;
 };

@@ -409,6 +409,7 @@ public:
         s.chamadas = comChamadas;
         s.enviadas.fill(0);
         seguidores_.push_back(s);
+        novoSeguidor_ = true;
         relogio_.start();
         enviar();
     }
@@ -435,9 +436,13 @@ private:
             return;
         }
         quadro_.pedido();   // the cycle gathers the state while a page follows it
-        atualizarPartes();
-        const QByteArray carimbo
-            = "\"geradoEm\":\"" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '"';
+        // Between publications only a still stream's comment may be due.
+        const quint64 publicacoes = quadro_.publicacoes();
+        const bool novo = std::exchange(publicacoesVistas_, publicacoes) != publicacoes || novoSeguidor_;
+        novoSeguidor_ = false;
+        if (novo)
+            atualizarPartes();
+        QByteArray carimbo;
         for (Seguidor& s : seguidores_) {
             QByteArray evento;
             for (int p = 0; p < Todas; ++p) {
@@ -447,6 +452,8 @@ private:
                 evento += ",\"" + nomeParte(p) + "\":" + partes_[size_t(p)];
             }
             if (!evento.isEmpty()) {
+                if (carimbo.isEmpty())
+                    carimbo = "\"geradoEm\":\"" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '"';
                 evento = "data: {" + carimbo + evento + "}\n\n";
             } else if (s.ultimoEnvio.isValid() && s.ultimoEnvio.elapsed() < silencioMaximoMs_) {
                 continue;
@@ -470,8 +477,10 @@ private:
         if (estado != estado_) {
             for (int p = 0; p < Log; ++p) {
                 const auto parte = DocumentoPainel::Parte(p);
-                if (!estado_ || DocumentoPainel::mudou(parte, *estado_, *estado))
-                    trocar(p, compacto(DocumentoPainel::parte(parte, *estado)));
+                if (estado_ && !DocumentoPainel::mudou(parte, *estado_, *estado))
+                    continue;
+                trocar(p, parte == DocumentoPainel::Parte::Bicos ? bicos(*estado)
+                                                                 : compacto(DocumentoPainel::parte(parte, *estado)));
             }
             estado_ = estado;
         }
@@ -486,6 +495,22 @@ private:
             geracaoChamadas_ = geracao;
             trocar(Chamadas, compacto(DocumentoPainel::chamadas(RastroChamadas::doProcesso().ultimas())));
         }
+    }
+
+    // The nozzle grid, where a cycle mostly changes a position or two: each position is
+    // made again only when it changed.
+    QByteArray bicos(const EstadoPainel& e)
+    {
+        const QList<int> lacunas = DocumentoPainel::lacunasPorPosicao(e);
+        posicoes_.resize(size_t(e.posicoes.size()));
+        QByteArray r = "[";
+        for (qsizetype i = 0; i < e.posicoes.size(); ++i) {
+            Posicao& p = posicoes_[size_t(i)];
+            if (p.json.isEmpty() || !(p.posicao == e.posicoes.at(i)) || p.lacunas != lacunas.at(i))
+                p = {e.posicoes.at(i), lacunas.at(i), compacto(DocumentoPainel::posicao(e.posicoes.at(i), lacunas.at(i)))};
+            r += (i > 0 ? "," : "") + p.json;
+        }
+        return r + ']';
     }
 
     void trocar(int p, const QByteArray& json)
@@ -514,8 +539,16 @@ private:
     std::shared_ptr<const EstadoPainel> estado_;
     qint64 tamanhoLog_ = -1;
     quint64 geracaoChamadas_ = 0;
+    quint64 publicacoesVistas_ = 0;
+    bool novoSeguidor_ = false;   // it may want the call trace, made for nobody before
     std::array<QByteArray, Todas> partes_;
     std::array<quint64, Todas> versoes_{};   // 0: not made yet
+    struct Posicao {
+        EstadoPainel::Posicao posicao;
+        int lacunas = 0;
+        QByteArray json;
+    };
+    std::vector<Posicao> posicoes_;   // the grid's elements as last made
 };
 
 }  // namespace

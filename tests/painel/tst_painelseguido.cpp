@@ -2,6 +2,7 @@
 // state only the parts that changed; a still state sends nothing but keeps the stream
 // open past the connections' deadline. A real server over loopback, read as a browser's
 // EventSource reads it.
+#include "painel/DocumentoPainel.h"
 #include "painel/QuadroPainel.h"
 #include "painel/ServidorPainel.h"
 #include "tests/suporte/AmbientePrograma.h"
@@ -40,8 +41,8 @@ public:
             s_.write("GET /eventos?chamadas=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n");
     }
 
-    // The keys of the next data event; empty when none came within 'ms'.
-    QStringList proximo(int ms = 10000)
+    // The next data event; empty when none came within 'ms'.
+    QJsonObject proximo(int ms = 10000)
     {
         QElapsedTimer t;
         t.start();
@@ -58,11 +59,8 @@ public:
             for (qsizetype fim; cabecalhoLido_ && (fim = lido_.indexOf("\n\n")) >= 0;) {
                 const QByteArray bloco = lido_.left(fim);
                 lido_.remove(0, fim + 2);
-                if (bloco.startsWith("data: ")) {
-                    QStringList chaves = QJsonDocument::fromJson(bloco.mid(6)).object().keys();
-                    chaves.sort();
-                    return chaves;
-                }
+                if (bloco.startsWith("data: "))
+                    return QJsonDocument::fromJson(bloco.mid(6)).object();
             }
             const qint64 resta = ms - t.elapsed();
             if (resta <= 0 || s_.state() != QAbstractSocket::ConnectedState)
@@ -140,13 +138,22 @@ private slots:
         EstadoPainel e = inicial();
         quadro_.publicar(e);
         Fluxo f(servidor_->porta());
-        const QStringList tudo = f.proximo();
+        const QJsonObject tudo = f.proximo();
         QCOMPARE(tudo.size(), 12);   // every part, the log and the moment; no call trace
         QVERIFY(f.cabecalho().contains("content-type: text/event-stream"));
         QVERIFY(!tudo.contains(QStringLiteral("chamadas")));
         mudanca(e);
         quadro_.publicar(e);
-        QCOMPARE(f.proximo(chaves.isEmpty() ? 1500 : 10000), chaves);
+        const QJsonObject evento = f.proximo(chaves.isEmpty() ? 1500 : 10000);
+        QStringList recebidas = evento.keys();
+        recebidas.sort();
+        QCOMPARE(recebidas, chaves);
+        // Each part as the whole document has it.
+        for (int p = 0; p < int(DocumentoPainel::Parte::Partes); ++p) {
+            const QString nome = QLatin1String(DocumentoPainel::nome(DocumentoPainel::Parte(p)));
+            if (evento.contains(nome))
+                QCOMPARE(evento.value(nome), DocumentoPainel::parte(DocumentoPainel::Parte(p), e));
+        }
     }
 
     void fluxoParadoSegueAberto()
@@ -155,7 +162,7 @@ private slots:
         Fluxo f(servidor_->porta());
         QCOMPARE(f.proximo().size(), 12);
         // Nothing changes for twice the deadline a silent connection gets.
-        QCOMPARE(f.proximo(2 * PrazoMs + 500), QStringList{});
+        QVERIFY(f.proximo(2 * PrazoMs + 500).isEmpty());
         QVERIFY(f.aberto());
     }
 };
