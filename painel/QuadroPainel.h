@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,15 @@ public:
         std::lock_guard lk(trava_);
         atual_ = std::move(novo);
         ++publicacoes_;
+        if (avisar_)
+            avisar_();
+    }
+    // 'avisar' runs, on the publishing thread and under the lock, after each publication:
+    // it should only post to its own thread. Empty: nobody is told.
+    void aoPublicar(std::function<void()> avisar) const
+    {
+        std::lock_guard lk(trava_);
+        avisar_ = std::move(avisar);
     }
     // How many states were published: a reader looks again only when it moved.
     quint64 publicacoes() const { return publicacoes_; }
@@ -37,4 +47,5 @@ private:
     mutable std::mutex trava_;
     std::shared_ptr<const EstadoPainel> atual_;
     std::atomic<quint64> publicacoes_ = 0;
+    mutable std::function<void()> avisar_;
 };

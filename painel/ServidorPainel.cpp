@@ -386,16 +386,19 @@ void escrever(QHttpServerResponder& r, QHttpServerResponder::StatusCode status, 
 // update, and a part is made again only when what it shows changed.
 class Seguidores {
 public:
-    static constexpr int IntervaloMs = 500;         // a new state reaches the page this soon
     static constexpr qint64 AtrasoMaximo = 1 << 20;     // unread bytes before a page is cut
 
     // 'prazoMs': the connections' deadline, which only a write extends; a still stream
-    // gets a comment in half that time.
+    // gets a comment in half that time. A publication wakes the page's thread at once.
     Seguidores(const QuadroPainel& quadro, int prazoMs) : quadro_(quadro), silencioMaximoMs_(prazoMs / 2)
     {
-        relogio_.setInterval(IntervaloMs);
-        QObject::connect(&relogio_, &QTimer::timeout, [this] { enviar(); });
+        relogio_.setInterval(int(silencioMaximoMs_ / 2));   // the comment goes before the deadline
+        QObject::connect(&relogio_, &QTimer::timeout, &contexto_, [this] { enviar(); });
+        quadro_.aoPublicar([this] { QMetaObject::invokeMethod(&contexto_, [this] { enviar(); }, Qt::QueuedConnection); });
     }
+    ~Seguidores() { quadro_.aoPublicar({}); }
+    Seguidores(const Seguidores&) = delete;
+    Seguidores& operator=(const Seguidores&) = delete;
 
     void seguir(QHttpServerResponder& r, bool comChamadas)
     {
@@ -534,6 +537,7 @@ private:
 
     const QuadroPainel& quadro_;
     const qint64 silencioMaximoMs_;
+    QObject contexto_;   // in the page's thread: where publications are handed over
     QTimer relogio_;
     std::vector<Seguidor> seguidores_;
     std::shared_ptr<const EstadoPainel> estado_;
