@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <unistd.h>
 
 class ProgramaPosto {
@@ -87,6 +88,10 @@ public:
     bool esperarFim(int ms) { return programa_.waitForFinished(ms); }
     void matar()
     {
+        // Under a wrapper (strace) the program is the wrapper's child, and a tracer that
+        // is killed leaves its tracee running: the program goes first.
+        if (!envoltorio.isEmpty())
+            matarDescendentes(programa_.processId());
         programa_.kill();
         programa_.waitForFinished(30000);
     }
@@ -142,6 +147,19 @@ public:
     }
 
 private:
+    static void matarDescendentes(qint64 pid)
+    {
+        QFile filhos(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!filhos.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray& filho : filhos.readAll().split(' ')) {
+            if (filho.trimmed().isEmpty())
+                continue;
+            matarDescendentes(filho.trimmed().toLongLong());
+            ::kill(pid_t(filho.trimmed().toLongLong()), SIGKILL);
+        }
+    }
+
     inline static const QString ApiUsuario = QStringLiteral("posto");
     inline static const QString ApiSenha = QStringLiteral("senha-da-api-de-teste");
 
