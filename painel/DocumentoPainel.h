@@ -10,6 +10,8 @@
 
 namespace DocumentoPainel {
 
+constexpr int LinhasLog = 300;   // of LogAutomacao.txt, newest first
+
 // The class a BICOSAP word gets on the grid: "livre", "abastecendo", "espera",
 // "bloqueado", "falha" or "desconhecido".
 QString classeStatus(const QString& palavra);

@@ -7,6 +7,7 @@
 #include "base/SenhaConfiguracao.h"
 #include "painel/DocumentoPainel.h"
 #include "painel/QuadroPainel.h"
+#include "painel/SeguidoresPainel.h"
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -25,8 +26,6 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-#include <array>
 #include <functional>
 #include <list>
 #include <optional>
@@ -44,8 +43,6 @@ static void iniciarRecursos()
 }
 
 namespace {
-
-constexpr int LinhasLog = 300;
 
 // After a refusal the client has this long to read the answer before the close.
 constexpr int EsperaRecusaMs = 1000;
@@ -380,181 +377,6 @@ void escrever(QHttpServerResponder& r, QHttpServerResponder::StatusCode status, 
     r.writeBody(enviado);
 }
 
-// Pages that follow the state (/eventos, server-sent events): one answer that never
-// ends and, for each new state, one event with only the parts that changed since that
-// page's last event. An open page then costs no request, header or compression per
-// update, and a part is made again only when what it shows changed.
-class Seguidores {
-public:
-    static constexpr qint64 AtrasoMaximo = 1 << 20;     // unread bytes before a page is cut
-
-    // 'prazoMs': the connections' deadline, which only a write extends; a still stream
-    // gets a comment in half that time. A publication wakes the page's thread at once.
-    Seguidores(const QuadroPainel& quadro, int prazoMs) : quadro_(quadro), silencioMaximoMs_(prazoMs / 2)
-    {
-        relogio_.setInterval(int(silencioMaximoMs_ / 2));   // the comment goes before the deadline
-        QObject::connect(&relogio_, &QTimer::timeout, &contexto_, [this] { enviar(); });
-        quadro_.aoPublicar([this] { QMetaObject::invokeMethod(&contexto_, [this] { enviar(); }, Qt::QueuedConnection); });
-    }
-    ~Seguidores() { quadro_.aoPublicar({}); }
-    Seguidores(const Seguidores&) = delete;
-    Seguidores& operator=(const Seguidores&) = delete;
-
-    void seguir(QHttpServerResponder& r, bool comChamadas)
-    {
-        r.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
-        r.writeHeader("Content-Type", "text/event-stream; charset=utf-8");
-        r.writeHeader("Cache-Control", "no-store");
-        r.writeHeader("X-Content-Type-Options", "nosniff");
-        r.writeBody(QByteArray("retry: 3000\n\n"));
-        Seguidor s;
-        s.socket = r.socket();
-        s.chamadas = comChamadas;
-        s.enviadas.fill(0);
-        seguidores_.push_back(s);
-        novoSeguidor_ = true;
-        relogio_.start();
-        enviar();
-    }
-
-private:
-    static constexpr int Log = int(DocumentoPainel::Parte::Partes);
-    static constexpr int Chamadas = Log + 1;
-    static constexpr int Todas = Chamadas + 1;
-
-    struct Seguidor {
-        QPointer<QTcpSocket> socket;
-        bool chamadas = false;
-        std::array<quint64, Todas> enviadas{};   // the version of each part last sent
-        QElapsedTimer ultimoEnvio;
-    };
-
-    void enviar()
-    {
-        std::erase_if(seguidores_, [](const Seguidor& s) {
-            return !s.socket || s.socket->state() != QAbstractSocket::ConnectedState;
-        });
-        if (seguidores_.empty()) {
-            relogio_.stop();
-            return;
-        }
-        quadro_.pedido();   // the cycle gathers the state while a page follows it
-        // Between publications only a still stream's comment may be due.
-        const quint64 publicacoes = quadro_.publicacoes();
-        const bool novo = std::exchange(publicacoesVistas_, publicacoes) != publicacoes || novoSeguidor_;
-        novoSeguidor_ = false;
-        if (novo)
-            atualizarPartes();
-        QByteArray carimbo;
-        for (Seguidor& s : seguidores_) {
-            QByteArray evento;
-            for (int p = 0; p < Todas; ++p) {
-                if (s.enviadas[size_t(p)] == versoes_[size_t(p)] || (p == Chamadas && !s.chamadas))
-                    continue;
-                s.enviadas[size_t(p)] = versoes_[size_t(p)];
-                evento += ",\"" + nomeParte(p) + "\":" + partes_[size_t(p)];
-            }
-            if (!evento.isEmpty()) {
-                if (carimbo.isEmpty())
-                    carimbo = "\"geradoEm\":\"" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '"';
-                evento = "data: {" + carimbo + evento + "}\n\n";
-            } else if (s.ultimoEnvio.isValid() && s.ultimoEnvio.elapsed() < silencioMaximoMs_) {
-                continue;
-            } else {
-                evento = ":\n\n";
-            }
-            // A page that stopped reading is cut rather than buffered for.
-            if (s.socket->bytesToWrite() > AtrasoMaximo) {
-                s.socket->abort();
-                continue;
-            }
-            s.socket->write(evento);
-            s.ultimoEnvio.start();
-        }
-    }
-
-    // Makes again the parts whose contents changed, each with a new version.
-    void atualizarPartes()
-    {
-        const auto estado = quadro_.atual();
-        if (estado != estado_) {
-            for (int p = 0; p < Log; ++p) {
-                const auto parte = DocumentoPainel::Parte(p);
-                if (estado_ && !DocumentoPainel::mudou(parte, *estado_, *estado))
-                    continue;
-                trocar(p, parte == DocumentoPainel::Parte::Bicos ? bicos(*estado)
-                                                                 : compacto(DocumentoPainel::parte(parte, *estado)));
-            }
-            estado_ = estado;
-        }
-        const qint64 tamanhoLog = QFileInfo(LogAutomacao::caminho()).size();
-        if (tamanhoLog != tamanhoLog_) {
-            tamanhoLog_ = tamanhoLog;
-            trocar(Log, compacto(QJsonArray::fromStringList(DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), LinhasLog))));
-        }
-        const quint64 geracao = RastroChamadas::doProcesso().geracao();
-        const bool querem = std::any_of(seguidores_.cbegin(), seguidores_.cend(), [](const Seguidor& s) { return s.chamadas; });
-        if (querem && (geracao != geracaoChamadas_ || versoes_[Chamadas] == 0)) {
-            geracaoChamadas_ = geracao;
-            trocar(Chamadas, compacto(DocumentoPainel::chamadas(RastroChamadas::doProcesso().ultimas())));
-        }
-    }
-
-    // The nozzle grid, where a cycle mostly changes a position or two: each position is
-    // made again only when it changed.
-    QByteArray bicos(const EstadoPainel& e)
-    {
-        const QList<int> lacunas = DocumentoPainel::lacunasPorPosicao(e);
-        posicoes_.resize(size_t(e.posicoes.size()));
-        QByteArray r = "[";
-        for (qsizetype i = 0; i < e.posicoes.size(); ++i) {
-            Posicao& p = posicoes_[size_t(i)];
-            if (p.json.isEmpty() || !(p.posicao == e.posicoes.at(i)) || p.lacunas != lacunas.at(i))
-                p = {e.posicoes.at(i), lacunas.at(i), compacto(DocumentoPainel::posicao(e.posicoes.at(i), lacunas.at(i)))};
-            r += (i > 0 ? "," : "") + p.json;
-        }
-        return r + ']';
-    }
-
-    void trocar(int p, const QByteArray& json)
-    {
-        if (versoes_[size_t(p)] != 0 && partes_[size_t(p)] == json)
-            return;
-        partes_[size_t(p)] = json;
-        ++versoes_[size_t(p)];
-    }
-
-    static QByteArray compacto(const QJsonValue& v)
-    {
-        return v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)
-                            : QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
-    }
-
-    static QByteArray nomeParte(int p)
-    {
-        return p == Log ? "log" : p == Chamadas ? "chamadas" : DocumentoPainel::nome(DocumentoPainel::Parte(p));
-    }
-
-    const QuadroPainel& quadro_;
-    const qint64 silencioMaximoMs_;
-    QObject contexto_;   // in the page's thread: where publications are handed over
-    QTimer relogio_;
-    std::vector<Seguidor> seguidores_;
-    std::shared_ptr<const EstadoPainel> estado_;
-    qint64 tamanhoLog_ = -1;
-    quint64 geracaoChamadas_ = 0;
-    quint64 publicacoesVistas_ = 0;
-    bool novoSeguidor_ = false;   // it may want the call trace, made for nobody before
-    std::array<QByteArray, Todas> partes_;
-    std::array<quint64, Todas> versoes_{};   // 0: not made yet
-    struct Posicao {
-        EstadoPainel::Posicao posicao;
-        int lacunas = 0;
-        QByteArray json;
-    };
-    std::vector<Posicao> posicoes_;   // the grid's elements as last made
-};
-
 }  // namespace
 
 ServidorPainel::ServidorPainel(const QuadroPainel& quadro, ConfiguracaoPainel configuracao)
@@ -648,7 +470,7 @@ void ServidorPainel::run()
             const qint64 tamanhoLog = QFileInfo(LogAutomacao::caminho()).size();   // the log only grows
             if (tamanhoLog != feito.tamanhoLog) {
                 feito.tamanhoLog = tamanhoLog;
-                feito.log = DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), LinhasLog);
+                feito.log = DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), DocumentoPainel::LinhasLog);
                 feito.documento.clear();
                 feito.semChamadas.clear();
             }
@@ -684,7 +506,7 @@ void ServidorPainel::run()
             return DocumentoPainel::comCarimbo(feito.documento);
         });
     });
-    Seguidores seguidores(quadro_, limites_.prazoMs);
+    SeguidoresPainel seguidores(quadro_, limites_.prazoMs);
     servidor.route("/eventos", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& responder) {
         const bool comChamadas = req.query().queryItemValue(QStringLiteral("chamadas")) != QLatin1String("0");
         auto r = std::make_shared<QHttpServerResponder>(std::move(responder));

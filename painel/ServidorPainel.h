@@ -10,7 +10,7 @@ class QuadroPainel;
 
 // The status page's HTTP server (Qt HTTP Server) on a thread of its own, so serving
 // never delays a poll cycle. It only reads: GET of the page, its assets, the state as
-// JSON (/estado.json) and the figures (/metrics). With a password set every request
+// JSON (/estado.json), the state as it changes (/eventos) and the figures (/metrics). With a password set every request
 // needs it (basic authentication, any user name).
 class ServidorPainel : public QThread {
 public:
