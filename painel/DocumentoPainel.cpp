@@ -305,12 +305,6 @@ QJsonObject DocumentoPainel::json(const EstadoPainel& e, const QList<RastroChama
     return o;
 }
 
-QByteArray DocumentoPainel::comCarimbo(const QByteArray& documento)
-{
-    const QByteArray carimbo = "{\"geradoEm\":\"" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '"';
-    return documento.size() > 2 ? carimbo + ',' + documento.mid(1) : carimbo + '}';
-}
-
 QByteArray DocumentoPainel::metricas(const EstadoPainel& e)
 {
     QString t;

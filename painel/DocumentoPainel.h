@@ -32,13 +32,10 @@ QJsonArray chamadas(const QList<RastroChamadas::Chamada>& chamadas);
 QJsonObject posicao(const EstadoPainel::Posicao& p, int lacunas);
 QList<int> lacunasPorPosicao(const EstadoPainel& e);
 
-// The state as JSON, without the moment it is sent ("geradoEm", see comCarimbo), so
-// that a document made once serves every request until something changes.
+// The whole state as JSON at once, without the moment it is sent ("geradoEm").
 QJsonObject json(const EstadoPainel& e, const QList<RastroChamadas::Chamada>& chamadas, const QStringList& log);
-// The "servico" part of json(): the service and its last cycle.
+// The "servico" part: the service and its last cycle.
 QJsonObject servico(const EstadoPainel& e);
-// The compact JSON object 'documento' with "geradoEm" (now, local time) put first.
-QByteArray comCarimbo(const QByteArray& documento);
 
 // The figures in the Prometheus text format.
 QByteArray metricas(const EstadoPainel& e);

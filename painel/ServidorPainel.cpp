@@ -6,18 +6,17 @@
 #include "base/PrazosConexoes.h"
 #include "base/SenhaConfiguracao.h"
 #include "painel/DocumentoPainel.h"
+#include "painel/PartesPainel.h"
 #include "painel/QuadroPainel.h"
 #include "painel/SeguidoresPainel.h"
 
 #include <QFile>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -449,64 +448,19 @@ void ServidorPainel::run()
     servidor.route("/painel.js", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {
         servir(req, std::move(r), "text/javascript; charset=utf-8", [&] { return js; });
     });
-    // The document is made again only when the cycle published, a call was traced or
-    // the log grew; a page polling between cycles costs almost nothing. The call trace
-    // goes only to whoever asks for it: the page asks "?chamadas=0" while its trace is
-    // closed, and that document does not change with each call.
-    struct {
-        std::shared_ptr<const EstadoPainel> estado;
-        quint64 geracao = 0;
-        qint64 tamanhoLog = -1;
-        QStringList log;
-        QByteArray documento;
-        EstadoPainel conteudo;     // what semChamadas was made of, cycle figures left out
-        QByteArray semChamadas;    // the document without the trace and the service's part
-    } feito;
+    // The document is put together from parts made again only when they changed. The
+    // call trace goes only to whoever asks for it: the page asks "?chamadas=0" while its
+    // trace is closed.
+    PartesPainel partes;
     servidor.route("/estado.json", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& r) {
         const bool comChamadas = req.query().queryItemValue(QStringLiteral("chamadas")) != QLatin1String("0");
         servir(req, std::move(r), "application/json", [&, comChamadas] {
             quadro_.pedido();   // authorised: the cycle gathers the state while this goes on
-            const auto estado = quadro_.atual();
-            const qint64 tamanhoLog = QFileInfo(LogAutomacao::caminho()).size();   // the log only grows
-            if (tamanhoLog != feito.tamanhoLog) {
-                feito.tamanhoLog = tamanhoLog;
-                feito.log = DocumentoPainel::ultimasLinhas(LogAutomacao::caminho(), DocumentoPainel::LinhasLog);
-                feito.documento.clear();
-                feito.semChamadas.clear();
-            }
-            if (!comChamadas) {
-                // From one cycle to the next mostly the service's own part changes: the
-                // rest is made again only when it changed.
-                EstadoPainel conteudo = *estado;
-                conteudo.ultimoCiclo = {};
-                conteudo.duracaoCicloMs = 0;
-                conteudo.ciclos = 0;
-                conteudo.tempoCiclosMs = 0;
-                if (feito.semChamadas.isEmpty() || !(conteudo == feito.conteudo)) {
-                    feito.conteudo = conteudo;
-                    QJsonObject o = DocumentoPainel::json(*estado, {}, feito.log);
-                    o.remove(QStringLiteral("chamadas"));
-                    o.remove(QStringLiteral("servico"));
-                    feito.semChamadas = QJsonDocument(o).toJson(QJsonDocument::Compact);
-                }
-                QByteArray documento = feito.semChamadas.chopped(1);   // without its closing brace
-                if (documento.size() > 1)
-                    documento += ',';
-                documento += "\"servico\":"
-                             + QJsonDocument(DocumentoPainel::servico(*estado)).toJson(QJsonDocument::Compact) + '}';
-                return DocumentoPainel::comCarimbo(documento);
-            }
-            const quint64 geracao = RastroChamadas::doProcesso().geracao();
-            if (estado != feito.estado || geracao != feito.geracao || feito.documento.isEmpty()) {
-                feito.estado = estado;
-                feito.geracao = geracao;
-                feito.documento = QJsonDocument(DocumentoPainel::json(*estado, RastroChamadas::doProcesso().ultimas(), feito.log))
-                                      .toJson(QJsonDocument::Compact);
-            }
-            return DocumentoPainel::comCarimbo(feito.documento);
+            partes.atualizar(quadro_.atual(), comChamadas);
+            return partes.documento(comChamadas);
         });
     });
-    SeguidoresPainel seguidores(quadro_, limites_.prazoMs);
+    SeguidoresPainel seguidores(quadro_, partes, limites_.prazoMs);
     servidor.route("/eventos", Metodo::Get, [&](const QHttpServerRequest& req, QHttpServerResponder&& responder) {
         const bool comChamadas = req.query().queryItemValue(QStringLiteral("chamadas")) != QLatin1String("0");
         auto r = std::make_shared<QHttpServerResponder>(std::move(responder));
