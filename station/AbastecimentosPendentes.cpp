@@ -12,7 +12,8 @@
 
 namespace {
 
-// One prepared statement with its values bound in order, finalized on every path.
+// One prepared statement with its values bound in order, finalized (or, when the file
+// keeps it, reset) on every path.
 class Comando {
 public:
     // A statement run once (checks, the copy).
@@ -373,7 +374,7 @@ qint64 AbastecimentosPendentes::reservar()
     if (id != 0 && !logCopiado_)
         return id;
     Comando c(db_, preparados_, id != 0 ? "update PENDENTES set DADOS = DADOS where ID = ?"
-                           : "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (zeroblob(?), '', '')");
+                                        : "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR) values (zeroblob(?), '', '')");
     if (!(c << (id != 0 ? id : qint64(TamanhoReserva))).executar())
         falhar(QStringLiteral("reservar lugar para o próximo abastecimento"));
     logCopiado_ = false;
@@ -417,7 +418,7 @@ QList<AbastecimentosPendentes::Pendente> AbastecimentosPendentes::pendentes(cons
     abrir();
     // A reserved place holds no fueling yet.
     Comando c(db_, preparados_, "select ID, DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID from PENDENTES "
-                   "where FORNECEDOR <> '' and (?1 = '' or FORNECEDOR = ?1) order by ID");
+                                "where FORNECEDOR <> '' and (?1 = '' or FORNECEDOR = ?1) order by ID");
     QList<Pendente> r;
     c << fornecedor;
     if (!lerLinhas(c, [&r](const Comando& l) {
@@ -431,8 +432,8 @@ qint64 AbastecimentosPendentes::inserirQuarentena(const Quarentenado& q)
 {
     // An old number taken meanwhile (this program never reuses one) gives way to a new one.
     Comando c(db_, preparados_, "insert into QUARENTENA (ID, FORNECEDOR, MOTIVO, QUANDO, DADOS, TEXTO_BRUTO, VALORES) "
-                   "values ((select ?1 where ?1 > 0 and not exists (select 1 from QUARENTENA where ID = ?1)), "
-                   "?, ?, ?, ?, ?, ?)");
+                                "values ((select ?1 where ?1 > 0 and not exists (select 1 from QUARENTENA where ID = ?1)), "
+                                "?, ?, ?, ?, ?, ?)");
     if (!(c << q.id << q.fornecedor << q.motivo << agora() << q.dados << q.textoBruto << q.valores).executar())
         falhar(QStringLiteral("guardar o abastecimento em quarentena"));
     return sqlite3_last_insert_rowid(db_);
@@ -485,7 +486,7 @@ bool AbastecimentosPendentes::reenviar(qint64 id)
     bool achado = false;
     emTransacao(QStringLiteral("devolver o abastecimento"), [&] {
         Comando mover(db_, preparados_, "insert into PENDENTES (DADOS, TEXTO_BRUTO, FORNECEDOR, QUARENTENA_ID) "
-                           "select DADOS, TEXTO_BRUTO, FORNECEDOR, ID from QUARENTENA where ID=?");
+                                        "select DADOS, TEXTO_BRUTO, FORNECEDOR, ID from QUARENTENA where ID=?");
         if (!(mover << id).executar())
             falhar(QStringLiteral("devolver o abastecimento"));
         achado = sqlite3_changes(db_) > 0;

@@ -87,6 +87,11 @@ QString abastecimento(qint64 id, const QDateTime& quando)
 
 std::atomic<quint64> alteracoesNoProcesso = 0;
 
+void alterado()
+{
+    ++alteracoesNoProcesso;
+}
+
 }  // namespace
 
 ContinuidadeEncerrante::ContinuidadeEncerrante(QString arquivo) : arquivo_(std::move(arquivo)) {}
@@ -110,11 +115,6 @@ ContinuidadeEncerrante& ContinuidadeEncerrante::doPosto()
 quint64 ContinuidadeEncerrante::alteracoes()
 {
     return alteracoesNoProcesso;
-}
-
-void ContinuidadeEncerrante::alterado()
-{
-    ++alteracoesNoProcesso;
 }
 
 ConexaoBanco& ContinuidadeEncerrante::conexao()

@@ -86,8 +86,6 @@ private:
     void registrar(Lacuna l);
     void registrarPendentes();
 
-    void alterado();
-
     QString arquivo_;
     std::unique_ptr<ConexaoBanco> conexao_;
     VigiaArquivo vigia_;
